@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace vendlore {
+
+// A file URI: scheme "file", an empty authority and an absolute path kept exactly as given
+// (no percent-encoding), so /d/m.txt prints as file:///d/m.txt.
+struct FileUri {
+    std::string path;
+
+    std::string Printed() const { return "file://" + path; }
+};
+
+}  // namespace vendlore

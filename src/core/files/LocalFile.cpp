@@ -1,0 +1,113 @@
+#include "core/files/LocalFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vendlore {
+namespace {
+
+Error SystemError(std::string_view operation, const std::string& path, int code) {
+    return Error{std::string(operation) + " " + path + ": " + std::strerror(code)};
+}
+
+Result<LocalFile> Open(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return SystemError("open", path, errno);
+    }
+    return LocalFile(fd);
+}
+
+}  // namespace
+
+LocalFile& LocalFile::operator=(LocalFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = other.release();
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+LocalFile::~LocalFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);  // a failing close has nothing left to lose
+    }
+}
+
+int LocalFile::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+Result<LocalFile> LocalFile::OpenForReading(const std::string& path) {
+    Result<LocalFile> file = Open(path, O_RDONLY);
+    if (file) {
+        file->path_ = path;
+    }
+    return file;
+}
+
+Result<LocalFile> LocalFile::CreateOrTruncate(const std::string& path) {
+    Result<LocalFile> file = Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (file) {
+        file->path_ = path;
+    }
+    return file;
+}
+
+Result<std::string> LocalFile::ReadToEnd() {
+    std::string content;
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        content.reserve(static_cast<size_t>(info.st_size));
+    }
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+        if (count == 0) {
+            return content;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return SystemError("read", path_, errno);
+        }
+        content.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+Status LocalFile::WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return SystemError("write", path_, errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(count));
+    }
+    return std::nullopt;
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+    Result<LocalFile> file = LocalFile::OpenForReading(path);
+    if (!file) {
+        return file.error();
+    }
+    return file->ReadToEnd();
+}
+
+}  // namespace vendlore

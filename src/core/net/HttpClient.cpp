@@ -1,0 +1,217 @@
+#include "core/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string_view>
+
+namespace vendlore {
+namespace {
+
+constexpr std::string_view kStatusLinePrefix = "HTTP/";
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// What the callbacks learn about the answers while the transfer runs.
+struct Transfer {
+    std::string statusText;
+    std::string body;
+    bool headersComplete = false;  // the last answer's header block has ended
+};
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with(kStatusLinePrefix)) {
+        // Keep only the last status line: interim answers and redirects come before it.
+        const size_t space = line.find(' ');
+        line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        transfer->statusText.assign(line);
+        transfer->body.clear();
+        transfer->headersComplete = false;
+    } else if (line == "\r\n" || line == "\n") {
+        transfer->headersComplete = true;
+    }
+    return size * count;
+}
+
+size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
+    static_cast<Transfer*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+bool IsFollowedRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpFailure Failure(HttpStage stage, const HttpRequest& request, std::string_view reason) {
+    return HttpFailure{stage, Error{request.method + " " + request.url + ": " + std::string(reason)}};
+}
+
+std::string CurlErrorText(CURLcode code, const char* errorBuffer) {
+    return errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+}
+
+HeaderList BuildHeaderList(const HttpRequest& request) {
+    curl_slist* list = nullptr;
+    // Drop what libcurl would add on its own, so only the request's own headers go out.
+    for (const char* line : {"Accept:", "Expect:"}) {
+        list = curl_slist_append(list, line);
+    }
+    for (const HttpHeader& header : request.headers) {
+        // "Name;" is libcurl's way to send a header with an empty value.
+        const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        list = curl_slist_append(list, line.c_str());
+    }
+    return HeaderList(list);
+}
+
+bool IsValidUrl(const std::string& url) {
+    CURLU* parsed = curl_url();
+    const CURLUcode code = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+    curl_url_cleanup(parsed);
+    return code == CURLUE_OK;
+}
+
+void ConfigureConnection(CURL* easy, const HttpOptions& options) {
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.maxRedirects);
+    // POSTREDIR stays 0: 301/302/303 turn into GET without body, 307/308 repeat the POST.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caBundle.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, options.caBundle.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+}
+
+// Runs the transfer on a multi handle so that an abort wakes the wait at once.
+CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
+    MultiHandle multi(curl_multi_init());
+    curl_multi_add_handle(multi.get(), easy);
+    if (abort != nullptr) {
+        abort->AttachWaiter(multi.get());
+    }
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running > 0) {
+        if (abort != nullptr && abort->aborted()) {
+            *aborted = true;
+            break;
+        }
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running > 0) {
+            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        }
+    }
+    int remaining = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &remaining)) {
+        if (message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+        }
+    }
+    if (abort != nullptr) {
+        abort->DetachWaiter();
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
+}  // namespace
+
+void AbortSignal::Abort() {
+    aborted_.store(true);
+    const std::lock_guard lock(mutex_);
+    if (waiter_ != nullptr) {
+        curl_multi_wakeup(static_cast<CURLM*>(waiter_));
+    }
+}
+
+void AbortSignal::AttachWaiter(void* multiHandle) {
+    const std::lock_guard lock(mutex_);
+    waiter_ = multiHandle;
+}
+
+void AbortSignal::DetachWaiter() {
+    const std::lock_guard lock(mutex_);
+    waiter_ = nullptr;
+}
+
+Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
+                                                  const HttpOptions& options) {
+    InitCurlOnce();
+    if (request.method != "GET" && request.method != "POST") {
+        return Failure(HttpStage::Request, request, "unsupported method");
+    }
+    if (!IsValidUrl(request.url)) {
+        return Failure(HttpStage::Request, request, "invalid URL");
+    }
+    EasyHandle easy(curl_easy_init());
+    if (!easy) {
+        return Failure(HttpStage::Request, request, "cannot create an HTTP client");
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Transfer transfer;
+    const HeaderList headers = BuildHeaderList(request);
+    CURL* handle = easy.get();
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    ConfigureConnection(handle, options);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    if (request.method == "POST") {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    } else {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBodyData);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+
+    bool aborted = false;
+    const CURLcode code = Perform(handle, options.abort, &aborted);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    const bool inFinalBody = transfer.headersComplete && !IsFollowedRedirect(status) &&
+                             code != CURLE_TOO_MANY_REDIRECTS;
+    const HttpStage failedStage = inFinalBody ? HttpStage::Body : HttpStage::Response;
+    if (aborted) {
+        return Failure(failedStage, request, "aborted");
+    }
+    if (code != CURLE_OK) {
+        return Failure(failedStage, request, CurlErrorText(code, errorBuffer));
+    }
+    return HttpResponse{status, std::move(transfer.statusText), std::move(transfer.body)};
+}
+
+}  // namespace vendlore

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+
+namespace vendlore {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+
+struct HttpRequest {
+    std::string method;  // "GET" or "POST"
+    std::string url;
+    std::vector<HttpHeader> headers;
+    std::string body;  // sent with POST
+};
+
+struct HttpResponse {
+    long statusCode = 0;
+    std::string statusText;  // the status line after the protocol version, as the server sent it
+    std::string body;        // decompressed
+};
+
+// Where an exchange failed: the request could not be built, no answer arrived, or the
+// answer's body could not be read to its end.
+enum class HttpStage { Request, Response, Body };
+
+struct HttpFailure {
+    HttpStage stage;
+    Error error;
+};
+
+// Lets another thread end a running exchange at once (it fails with "aborted").
+class AbortSignal {
+public:
+    void Abort();
+    bool aborted() const { return aborted_.load(); }
+
+    // Used by the HTTP client while a transfer waits, so that Abort() wakes it.
+    void AttachWaiter(void* multiHandle);
+    void DetachWaiter();
+
+private:
+    std::atomic<bool> aborted_{false};
+    std::mutex mutex_;
+    void* waiter_ = nullptr;
+};
+
+struct HttpOptions {
+    std::chrono::milliseconds timeout{std::chrono::seconds(600)};  // the whole exchange
+    long maxRedirects = 10;
+    std::string caBundle;  // PEM file of trusted CAs; empty: the system trust store
+    AbortSignal* abort = nullptr;
+};
+
+// One exchange with a client of its own: HTTPS only (redirects included), HTTP/1.1, no proxy,
+// gzip accepted. Redirects 301/302/303 repeat as GET without body, 307/308 as the same request.
+Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
+                                                  const HttpOptions& options);
+
+}  // namespace vendlore

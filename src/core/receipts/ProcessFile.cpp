@@ -1,0 +1,111 @@
+#include "core/receipts/ProcessFile.h"
+
+#include <optional>
+
+#include "core/files/LocalFile.h"
+#include "core/log/LineLogger.h"
+#include "core/receipts/CsvSideFile.h"
+#include "core/receipts/ReceiptParser.h"
+#include "core/receipts/UploadDocument.h"
+#include "vendlore/BuildConfig.h"
+
+namespace vendlore {
+namespace {
+
+ProcessOutcome Failed(std::string msg, Error err) { return ProcessOutcome{std::move(msg), std::move(err)}; }
+
+// Writes the CSV side file before anything is sent. The file stays open in `sideFile` until
+// the caller returns.
+std::optional<ProcessOutcome> WriteCsvSideFile(const FileUri& f, const std::vector<Receipt>& csvSlice,
+                                               LocalFile& sideFile) {
+    const FileUri csvUri{CsvSideFilePath(f.path)};
+    Result<LocalFile> opened = LocalFile::CreateOrTruncate(csvUri.path);
+    if (!opened) {
+        const std::string msg = "failed to open file " + csvUri.Printed();
+        LogLine(msg);
+        LogLine(opened.error().text);
+        return Failed(msg, opened.error());
+    }
+    sideFile = std::move(opened.value());
+    // The CSV writer works in memory and cannot fail; only the write to disk can.
+    const std::string csv = EncodeCsv(csvSlice);
+    if (Status written = sideFile.WriteAll(csv)) {
+        return Failed("failed to write to CSV " + f.Printed(), *written);
+    }
+    return std::nullopt;
+}
+
+HttpRequest BuildUploadRequest(const UploadOptions& options, std::string document,
+                               std::string_view apikey, std::string_view version) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = options.endpoint;
+    request.body = std::move(document);
+    request.headers = {
+        {"Content-Type", "application/json"},
+        {"Client-Id", std::string(apikey)},
+        {"Client-Version", std::string(version)},
+        {"User-Agent", "vendlore_client/" + std::string(version)},
+        {"Cookie", options.cookie},
+    };
+    return request;
+}
+
+const char* LogReasonFor(HttpStage stage) {
+    switch (stage) {
+        case HttpStage::Request: return "Error reading request. ";
+        case HttpStage::Response: return "Error reading response. ";
+        case HttpStage::Body: return "Error reading body. ";
+    }
+    return "";
+}
+
+}  // namespace
+
+UploadOptions UploadOptions::FromBuild() {
+    UploadOptions options;
+    options.endpoint = build::kReceiptEndpoint;
+    options.cookie = build::kUploadCookie;
+    return options;
+}
+
+Result<PreparedMail, ProcessOutcome> PrepareMail(const FileUri& f) {
+    Result<LocalFile> mailFile = LocalFile::OpenForReading(f.path);
+    if (!mailFile) {
+        return Failed("failed to open file " + f.Printed(), mailFile.error());
+    }
+    Result<std::string> mail = mailFile->ReadToEnd();
+    if (!mail) {
+        return Failed("failed to open file " + f.Printed(), mail.error());
+    }
+    ParsedMail parsed = ParseReceipts(*mail);
+    // Encoding works in memory and cannot fail, so "failed to parse file" never arises here.
+    return PreparedMail{EncodeUploadDocument(parsed.rs), std::move(parsed.csvSlice)};
+}
+
+ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::string_view version,
+                           bool convertCSV, const UploadOptions& options) {
+    Result<PreparedMail, ProcessOutcome> prepared = PrepareMail(f);
+    if (!prepared) {
+        return prepared.error();
+    }
+    LocalFile sideFile;  // closed when this call returns, after the answer
+    if (convertCSV) {
+        if (std::optional<ProcessOutcome> failed = WriteCsvSideFile(f, prepared->csvSlice, sideFile)) {
+            return *failed;
+        }
+    }
+    const HttpRequest request = BuildUploadRequest(options, std::move(prepared->document), apikey, version);
+    Result<HttpResponse, HttpFailure> answer = SendHttpRequest(request, options.http);
+    if (!answer) {
+        const HttpFailure& failure = answer.error();
+        LogLine(LogReasonFor(failure.stage), failure.error.text);
+        return Failed("API error: " + f.Printed(), failure.error);
+    }
+    if (answer->statusCode != 200) {
+        return Failed("Bad response from server: ", Error{answer->statusText + " - " + answer->body});
+    }
+    return ProcessOutcome{};
+}
+
+}  // namespace vendlore

@@ -1,0 +1,13 @@
+#include "core/receipts/Receipts.h"
+
+namespace vendlore {
+
+const std::vector<Receipt>& Receipts::AddItem(const Receipt& i) {
+    if (!Receipts) {
+        Receipts.emplace();
+    }
+    Receipts->push_back(i);
+    return *Receipts;
+}
+
+}  // namespace vendlore

@@ -1,0 +1,88 @@
+#include "Inspector.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/receipts/CsvSideFile.h"
+#include "core/receipts/ProcessFile.h"
+
+namespace vendlore {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: vendlore-inspect [--csv] MAILFILE\n"
+    "\n"
+    "Shows exactly what the client would send for one discarded mail file.\n"
+    "\n"
+    "  MAILFILE    the mail file to read (nothing is uploaded and no file is written)\n"
+    "  --csv       write the CSV side file's content instead of the upload document\n"
+    "  -h, --help  show this help\n";
+
+struct Invocation {
+    bool csv = false;
+    bool help = false;
+    std::string mailPath;
+};
+
+// Parses the arguments; on a usage error returns nothing and explains why in `problem`.
+std::optional<Invocation> ParseArguments(std::span<const std::string_view> args, std::string& problem) {
+    Invocation invocation;
+    bool optionsEnded = false;
+    std::optional<std::string_view> mail;
+    for (const std::string_view arg : args) {
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+            invocation.help = true;
+        } else if (!optionsEnded && arg == "--csv") {
+            invocation.csv = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+            problem = "unknown option '" + std::string(arg) + "'";
+            return std::nullopt;
+        } else if (mail) {
+            problem = "only one MAILFILE may be given";
+            return std::nullopt;
+        } else {
+            mail = arg;
+        }
+    }
+    if (!invocation.help && !mail) {
+        problem = "missing MAILFILE";
+        return std::nullopt;
+    }
+    invocation.mailPath = std::string(mail.value_or(""));
+    return invocation;
+}
+
+FileUri AbsoluteFileUri(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    return FileUri{absolute.empty() ? path : absolute.lexically_normal().string()};
+}
+
+}  // namespace
+
+int RunInspector(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+    std::string problem;
+    const std::optional<Invocation> invocation = ParseArguments(args, problem);
+    if (!invocation) {
+        err << "vendlore-inspect: " << problem << "\nTry 'vendlore-inspect --help'.\n";
+        return kInspectUsageError;
+    }
+    if (invocation->help) {
+        out << kUsage;
+        return kInspectOk;
+    }
+    const Result<PreparedMail, ProcessOutcome> prepared = PrepareMail(AbsoluteFileUri(invocation->mailPath));
+    if (!prepared) {
+        err << prepared.error().msg << ": " << prepared.error().err->text << "\n";
+        return kInspectFileError;
+    }
+    const std::string bytes = invocation->csv ? EncodeCsv(prepared->csvSlice) : prepared->document;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    return out ? kInspectOk : kInspectFileError;
+}
+
+}  // namespace vendlore
