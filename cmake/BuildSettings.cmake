@@ -1,5 +1,6 @@
 # Build-time settings of the client. Production code reads them from the generated
 # BuildConfig.h; nothing moves an endpoint at run time.
+set(VENDLORE_BUILD_NUMBER 1 CACHE STRING "Build number of this release")
 set(VENDLORE_APP_ID "net.vendlore.client" CACHE STRING "Application identifier (reverse-domain form)")
 set(VENDLORE_RECEIPT_ENDPOINT "https://api.vendlore.net/receipts" CACHE STRING "HTTPS URL receipts are posted to")
 set(VENDLORE_UPLOAD_COOKIE "cookie_name=qgvqua_nrupw" CACHE STRING "Cookie sent with every receipt upload (name=value)")

@@ -6,6 +6,7 @@
 
 #include "core/receipts/CsvSideFile.h"
 #include "core/receipts/ProcessFile.h"
+#include "core/receipts/UploadDocument.h"
 
 namespace vendlore {
 namespace {
@@ -74,13 +75,19 @@ int RunInspector(std::span<const std::string_view> args, std::ostream& out, std:
         out << kUsage;
         return kInspectOk;
     }
-    const Result<PreparedMail, ProcessOutcome> prepared = PrepareMail(AbsoluteFileUri(invocation->mailPath));
-    if (!prepared) {
-        err << prepared.error().msg << ": " << prepared.error().err->text << "\n";
+    const Result<ParsedMail, ProcessOutcome> parsed = ReadMail(AbsoluteFileUri(invocation->mailPath));
+    if (!parsed) {
+        err << parsed.error().msg << ": " << parsed.error().err->text << "\n";
         return kInspectFileError;
     }
-    const std::string bytes = invocation->csv ? EncodeCsv(prepared->csvSlice) : prepared->document;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto write = [&out](std::string_view bytes) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    if (invocation->csv) {
+        StreamCsv(parsed->csvSlice(), write);
+    } else {
+        StreamUploadDocument(parsed->rs, write);
+    }
     out.flush();
     return out ? kInspectOk : kInspectFileError;
 }

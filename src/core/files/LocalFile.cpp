@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -69,13 +70,17 @@ Result<LocalFile> LocalFile::CreateOrTruncate(const std::string& path) {
 Result<std::string> LocalFile::ReadToEnd() {
     std::string content;
     struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        content.reserve(static_cast<size_t>(info.st_size));
-    }
-    char buffer[1 << 16];
+    // A regular file is read straight into a buffer of its size; anything else in chunks.
+    const size_t expected =
+        ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    size_t filled = 0;
     while (true) {
-        const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+        if (filled == content.size()) {
+            content.resize(std::max(expected + 1, content.size() < 65536 ? 65536 : content.size() * 2));
+        }
+        const ssize_t count = ::read(fd_, content.data() + filled, content.size() - filled);
         if (count == 0) {
+            content.resize(filled);
             return content;
         }
         if (count < 0) {
@@ -84,7 +89,7 @@ Result<std::string> LocalFile::ReadToEnd() {
             }
             return SystemError("read", path_, errno);
         }
-        content.append(buffer, static_cast<size_t>(count));
+        filled += static_cast<size_t>(count);
     }
 }
 

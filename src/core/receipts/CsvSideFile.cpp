@@ -1,9 +1,15 @@
 #include "core/receipts/CsvSideFile.h"
 
+#include <charconv>
+
 #include "core/receipts/Utf8.h"
 
 namespace vendlore {
 namespace {
+
+constexpr std::string_view kHeader = "item,quantity,price,order_type,buyer,seller,location,date\n";
+constexpr size_t kRowLayout = 50;  // separators, numbers, line end and a few quotes
+constexpr size_t kStreamChunk = 1 << 16;
 
 bool IsUnicodeWhiteSpace(char32_t c) {
     switch (c) {
@@ -49,12 +55,18 @@ void AppendField(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
+void AppendNumber(std::string& out, int64_t number) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, result.ptr);
+}
+
 void AppendRow(std::string& out, const Receipt& r) {
     AppendField(out, r.Item);
     out += ',';
-    out += std::to_string(r.Quantity);
+    AppendNumber(out, r.Quantity);
     out += ',';
-    out += std::to_string(r.Price);
+    AppendNumber(out, r.Price);
     for (const std::string* text : {&r.OrderType, &r.Buyer, &r.Seller, &r.Location, &r.Date}) {
         out += ',';
         AppendField(out, *text);
@@ -77,12 +89,31 @@ std::string CsvSideFilePath(std::string_view mailPath) {
     return std::string(mailPath) + ".csv";
 }
 
-std::string EncodeCsv(const std::vector<Receipt>& receipts) {
-    std::string out = "item,quantity,price,order_type,buyer,seller,location,date\n";
+std::string EncodeCsv(std::span<const Receipt> receipts) {
+    size_t expected = kHeader.size();
+    for (const Receipt& r : receipts) {
+        expected += kRowLayout + r.Item.size() + r.OrderType.size() + r.Buyer.size() + r.Seller.size() +
+                    r.Location.size() + r.Date.size();
+    }
+    std::string out;
+    out.reserve(expected);
+    out += kHeader;
     for (const Receipt& r : receipts) {
         AppendRow(out, r);
     }
     return out;
+}
+
+void StreamCsv(std::span<const Receipt> receipts, const std::function<void(std::string_view)>& write) {
+    std::string chunk(kHeader);
+    for (const Receipt& r : receipts) {
+        AppendRow(chunk, r);
+        if (chunk.size() >= kStreamChunk) {
+            write(chunk);
+            chunk.clear();
+        }
+    }
+    write(chunk);
 }
 
 }  // namespace vendlore

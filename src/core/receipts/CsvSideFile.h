@@ -1,8 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/receipts/Receipts.h"
 
@@ -12,6 +13,9 @@ namespace vendlore {
 std::string CsvSideFilePath(std::string_view mailPath);
 
 // The side file's bytes: a header row, then one row per receipt, each ending in a line feed.
-std::string EncodeCsv(const std::vector<Receipt>& receipts);
+std::string EncodeCsv(std::span<const Receipt> receipts);
+
+// The same bytes, handed to `write` in pieces.
+void StreamCsv(std::span<const Receipt> receipts, const std::function<void(std::string_view)>& write);
 
 }  // namespace vendlore

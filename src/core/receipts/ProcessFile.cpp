@@ -5,7 +5,6 @@
 #include "core/files/LocalFile.h"
 #include "core/log/LineLogger.h"
 #include "core/receipts/CsvSideFile.h"
-#include "core/receipts/ReceiptParser.h"
 #include "core/receipts/UploadDocument.h"
 #include "vendlore/BuildConfig.h"
 
@@ -16,7 +15,7 @@ ProcessOutcome Failed(std::string msg, Error err) { return ProcessOutcome{std::m
 
 // Writes the CSV side file before anything is sent. The file stays open in `sideFile` until
 // the caller returns.
-std::optional<ProcessOutcome> WriteCsvSideFile(const FileUri& f, const std::vector<Receipt>& csvSlice,
+std::optional<ProcessOutcome> WriteCsvSideFile(const FileUri& f, std::span<const Receipt> csvSlice,
                                                LocalFile& sideFile) {
     const FileUri csvUri{CsvSideFilePath(f.path)};
     Result<LocalFile> opened = LocalFile::CreateOrTruncate(csvUri.path);
@@ -69,7 +68,7 @@ UploadOptions UploadOptions::FromBuild() {
     return options;
 }
 
-Result<PreparedMail, ProcessOutcome> PrepareMail(const FileUri& f) {
+Result<ParsedMail, ProcessOutcome> ReadMail(const FileUri& f) {
     Result<LocalFile> mailFile = LocalFile::OpenForReading(f.path);
     if (!mailFile) {
         return Failed("failed to open file " + f.Printed(), mailFile.error());
@@ -78,24 +77,24 @@ Result<PreparedMail, ProcessOutcome> PrepareMail(const FileUri& f) {
     if (!mail) {
         return Failed("failed to open file " + f.Printed(), mail.error());
     }
-    ParsedMail parsed = ParseReceipts(*mail);
-    // Encoding works in memory and cannot fail, so "failed to parse file" never arises here.
-    return PreparedMail{EncodeUploadDocument(parsed.rs), std::move(parsed.csvSlice)};
+    return ParseReceipts(*mail);
 }
 
 ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::string_view version,
                            bool convertCSV, const UploadOptions& options) {
-    Result<PreparedMail, ProcessOutcome> prepared = PrepareMail(f);
-    if (!prepared) {
-        return prepared.error();
+    Result<ParsedMail, ProcessOutcome> parsed = ReadMail(f);
+    if (!parsed) {
+        return parsed.error();
     }
+    // Encoding works in memory and cannot fail, so there is no "failed to parse file" here.
+    std::string document = EncodeUploadDocument(parsed->rs);
     LocalFile sideFile;  // closed when this call returns, after the answer
     if (convertCSV) {
-        if (std::optional<ProcessOutcome> failed = WriteCsvSideFile(f, prepared->csvSlice, sideFile)) {
+        if (std::optional<ProcessOutcome> failed = WriteCsvSideFile(f, parsed->csvSlice(), sideFile)) {
             return *failed;
         }
     }
-    const HttpRequest request = BuildUploadRequest(options, std::move(prepared->document), apikey, version);
+    const HttpRequest request = BuildUploadRequest(options, std::move(document), apikey, version);
     Result<HttpResponse, HttpFailure> answer = SendHttpRequest(request, options.http);
     if (!answer) {
         const HttpFailure& failure = answer.error();

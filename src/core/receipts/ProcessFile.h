@@ -2,12 +2,11 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/Error.h"
 #include "core/files/FileUri.h"
 #include "core/net/HttpClient.h"
-#include "core/receipts/Receipts.h"
+#include "core/receipts/ReceiptParser.h"
 
 namespace vendlore {
 
@@ -29,15 +28,9 @@ struct ProcessOutcome {
     bool ok() const { return !err.has_value(); }
 };
 
-// The mail turned into what would be uploaded and written, before anything leaves the machine.
-struct PreparedMail {
-    std::string document;  // the upload document's bytes
-    std::vector<Receipt> csvSlice;
-};
-
-// Reads and parses one mail file and encodes its upload document. On failure the outcome
-// carries the message and error ProcessFile reports for it.
-Result<PreparedMail, ProcessOutcome> PrepareMail(const FileUri& f);
+// Reads and parses one mail file. On failure the outcome carries the message and error that
+// ProcessFile reports for it.
+Result<ParsedMail, ProcessOutcome> ReadMail(const FileUri& f);
 
 // Reads one mail, optionally writes its CSV side file, and posts its receipts.
 ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::string_view version,

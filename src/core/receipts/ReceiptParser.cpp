@@ -1,10 +1,14 @@
 #include "core/receipts/ReceiptParser.h"
 
 #include <re2/re2.h>
+#include <string.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
+
+#include "core/receipts/ReceiptBlock.h"
 
 namespace vendlore {
 namespace {
@@ -30,43 +34,84 @@ const RE2& ReceiptPattern() {
     return pattern;
 }
 
-std::string Text(const re2::StringPiece& group) { return std::string(group.data(), group.size()); }
+std::string_view View(const re2::StringPiece& piece) { return {piece.data(), piece.size()}; }
 
-Receipt ReceiptFromGroups(const std::array<re2::StringPiece, kGroupCount>& g, size_t number) {
+Receipt ReceiptFromGroups(const ReceiptGroups& g, size_t number) {
     Receipt r;
-    r.Raw = Text(g[0]);
-    if (!g[1].empty()) {
-        r.Item = Text(g[1]);
-    } else {
-        r.Item = Text(g[3]);
+    r.Item = std::string(!g[1].empty() ? g[1] : g[3]);
+    r.Quantity = g[2].empty() ? 1 : StrToInt64(g[2]);
+    r.Price = StrToInt64(g[4]);
+    r.Location = std::string(g[5]);
+    if (g[6] == "Sold" || g[6] == "Placed") {
+        r.OrderType = g[6] == "Sold" ? "Sell" : "Buy";
+        r.Seller = std::string(g[7]);
+        r.Buyer = std::string(g[9]);
     }
-    r.Quantity = g[2].empty() ? 1 : StrToInt64(std::string_view(g[2].data(), g[2].size()));
-    r.Price = StrToInt64(std::string_view(g[4].data(), g[4].size()));
-    r.Location = Text(g[5]);
-    const std::string_view word(g[6].data(), g[6].size());
-    if (word == "Sold" || word == "Placed") {
-        r.OrderType = word == "Sold" ? "Sell" : "Buy";
-        r.Seller = Text(g[7]);
-        r.Buyer = Text(g[9]);
-    }
-    r.Date = Text(g[10]);
+    r.Date = std::string(g[10]);
     r.Index = std::to_string(number);
+    r.Raw = std::string(g[0]);
     return r;
 }
 
-// Starts of the lines that end in " Details:", from `from` on: the only places where a match
-// can begin. Anchoring the pattern there finds exactly the matches an unanchored search
-// finds, without running the regular expression over the text between receipts.
-size_t NextCandidateLineStart(std::string_view text, size_t from, size_t* searchFrom) {
-    const size_t hit = text.find(kDetailsLineEnd, *searchFrom);
-    if (hit == std::string_view::npos) {
-        return std::string_view::npos;
+// The groups of a block the pattern matched exactly; read by hand in the pattern's priority
+// order, which is far cheaper than asking the engine, with the engine as the fallback.
+ReceiptGroups GroupsOfMatch(const RE2& pattern, std::string_view block) {
+    if (std::optional<ReceiptGroups> groups = SplitReceiptBlock(block)) {
+        return *groups;
     }
-    *searchFrom = hit + 1;
-    const size_t newline = hit == 0 ? std::string_view::npos : text.rfind('\n', hit - 1);
-    const size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
-    return lineStart < from ? from : lineStart;
+    std::array<re2::StringPiece, kGroupCount> pieces;
+    ReceiptGroups groups{};
+    if (pattern.Match(re2::StringPiece(block.data(), block.size()), 0, block.size(), RE2::ANCHOR_BOTH,
+                      pieces.data(), kGroupCount)) {
+        for (int k = 0; k < kGroupCount; ++k) {
+            groups[k] = View(pieces[k]);
+        }
+    }
+    return groups;
 }
+
+// Every match ends its first line with " Details:\n", so only the starts of such lines can
+// begin one. Anchoring the pattern there finds exactly the matches an unanchored search
+// finds, without running the engine over the text between receipts.
+class CandidateLines {
+public:
+    explicit CandidateLines(std::string_view text) : text_(text) {}
+
+    // The start of the next line ending in " Details:" that begins at or after `from`.
+    size_t Next(size_t from) {
+        searchFrom_ = std::max(searchFrom_, from);
+        if (searchFrom_ >= text_.size()) {
+            return std::string_view::npos;
+        }
+        const void* hit = memmem(text_.data() + searchFrom_, text_.size() - searchFrom_,
+                                 kDetailsLineEnd.data(), kDetailsLineEnd.size());
+        if (hit == nullptr) {
+            return std::string_view::npos;
+        }
+        const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text_.data());
+        searchFrom_ = at + 1;
+        const size_t newline = at == 0 ? std::string_view::npos : text_.rfind('\n', at - 1);
+        const size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+        return std::max(lineStart, from);
+    }
+
+    // How many lines end in " Details:": no mail holds more receipts than that.
+    size_t Count() const {
+        size_t count = 0;
+        const char* at = text_.data();
+        const char* end = text_.data() + text_.size();
+        while (const void* hit = memmem(at, static_cast<size_t>(end - at), kDetailsLineEnd.data(),
+                                        kDetailsLineEnd.size())) {
+            ++count;
+            at = static_cast<const char*>(hit) + 1;
+        }
+        return count;
+    }
+
+private:
+    std::string_view text_;
+    size_t searchFrom_ = 0;
+};
 
 }  // namespace
 
@@ -90,29 +135,25 @@ ParsedMail ParseReceipts(std::string_view mail) {
     ParsedMail parsed;
     const RE2& pattern = ReceiptPattern();
     const re2::StringPiece text(mail.data(), mail.size());
-    std::array<re2::StringPiece, kGroupCount> groups;
-
+    CandidateLines candidates(mail);
+    re2::StringPiece match;
     size_t resumeAt = 0;
-    size_t searchFrom = 0;
     size_t number = 0;
-    while (true) {
-        const size_t start = NextCandidateLineStart(mail, resumeAt, &searchFrom);
-        if (start == std::string_view::npos) {
-            break;
-        }
-        if (!pattern.Match(text, start, text.size(), RE2::ANCHOR_START, groups.data(),
-                           kGroupCount)) {
+    for (size_t start = candidates.Next(0); start != std::string_view::npos;
+         start = candidates.Next(resumeAt)) {
+        // Only the match's extent here: the engine's fast path, no groups.
+        if (!pattern.Match(text, start, text.size(), RE2::ANCHOR_START, &match, 1)) {
             continue;
         }
-        const Receipt receipt = ReceiptFromGroups(groups, ++number);
-        parsed.rs.AddItem(receipt);
-        parsed.csvSlice.push_back(receipt);
-        resumeAt = start + groups[0].size();
-        if (searchFrom < resumeAt) {
-            searchFrom = resumeAt;
+        if (number == 0) {
+            parsed.rs.Receipts.emplace().reserve(candidates.Count());
         }
+        parsed.rs.AddItem(ReceiptFromGroups(GroupsOfMatch(pattern, View(match)), ++number));
+        resumeAt = start + match.size();
     }
     return parsed;
 }
+
+std::string_view ReceiptPatternText() { return kReceiptPattern; }
 
 }  // namespace vendlore

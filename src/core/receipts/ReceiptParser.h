@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "core/receipts/Receipts.h"
 
@@ -13,11 +13,18 @@ namespace vendlore {
 int64_t StrToInt64(std::string_view str);
 
 struct ParsedMail {
-    Receipts rs;                  // the upload document
-    std::vector<Receipt> csvSlice;  // the same receipts, in the same order, for the CSV file
+    Receipts rs;  // the upload document
+
+    // The same receipts, in the same order, as a plain list for the CSV side file.
+    std::span<const Receipt> csvSlice() const {
+        return rs.Receipts ? std::span<const Receipt>(*rs.Receipts) : std::span<const Receipt>();
+    }
 };
 
 // Finds every receipt block of one mail, in text order, numbering them from "1".
 ParsedMail ParseReceipts(std::string_view mail);
+
+// The receipt pattern, exactly as the service defines it.
+std::string_view ReceiptPatternText();
 
 }  // namespace vendlore

@@ -10,4 +10,12 @@ const std::vector<Receipt>& Receipts::AddItem(const Receipt& i) {
     return *Receipts;
 }
 
+const std::vector<Receipt>& Receipts::AddItem(Receipt&& i) {
+    if (!Receipts) {
+        Receipts.emplace();
+    }
+    Receipts->push_back(std::move(i));
+    return *Receipts;
+}
+
 }  // namespace vendlore

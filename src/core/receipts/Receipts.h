@@ -9,16 +9,16 @@ namespace vendlore {
 
 // One vendor transaction taken from a mail. Texts are the mail's bytes, unchanged.
 struct Receipt {
-    std::string Item;
+    std::string Item{};
     int64_t Quantity = 0;
     int64_t Price = 0;
-    std::string OrderType;
-    std::string Buyer;
-    std::string Seller;
-    std::string Location;
-    std::string Date;
-    std::string Index;
-    std::string Raw;
+    std::string OrderType{};
+    std::string Buyer{};
+    std::string Seller{};
+    std::string Location{};
+    std::string Date{};
+    std::string Index{};
+    std::string Raw{};
 
     bool operator==(const Receipt&) const = default;
 };
@@ -29,6 +29,7 @@ struct Receipts {
     std::optional<std::vector<Receipt>> Receipts;
 
     const std::vector<Receipt>& AddItem(const Receipt& i);
+    const std::vector<Receipt>& AddItem(Receipt&& i);
 };
 
 }  // namespace vendlore

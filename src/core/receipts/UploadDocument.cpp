@@ -1,6 +1,7 @@
 #include "core/receipts/UploadDocument.h"
 
-#include <string_view>
+#include <array>
+#include <charconv>
 
 #include "core/receipts/Utf8.h"
 
@@ -8,58 +9,55 @@ namespace vendlore {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr size_t kStreamChunk = 1 << 16;
+
+// Bytes written as they are: printable ASCII other than the quote, the backslash and the three
+// characters that are unsafe inside HTML.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    }
+    return plain;
+}();
 
 void AppendUnicodeEscape(std::string& out, unsigned code) {
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out.push_back(kHexDigits[(code >> shift) & 0xF]);
+    const char escape[] = {'\\', 'u', kHexDigits[(code >> 12) & 0xF], kHexDigits[(code >> 8) & 0xF],
+                           kHexDigits[(code >> 4) & 0xF], kHexDigits[code & 0xF]};
+    out.append(escape, sizeof escape);
+}
+
+void AppendEscapedAscii(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default: AppendUnicodeEscape(out, c);  // other controls, <, > and &
     }
 }
 
-bool NeedsEscapeOrDecoding(unsigned char c) {
-    return c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&';
-}
-
-// End of the run of bytes from `from` on that are written as they are.
-size_t PlainRunEnd(std::string_view text, size_t from) {
-    size_t end = from;
-    while (end < text.size() && !NeedsEscapeOrDecoding(static_cast<unsigned char>(text[end]))) {
-        ++end;
-    }
-    return end;
-}
-
-// Escapes so that the text is safe inside HTML and JavaScript as well as JSON.
+// Escapes so that the text is safe inside HTML and JavaScript as well as JSON; bytes that are
+// not valid UTF-8 become U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
     size_t i = 0;
     while (i < text.size()) {
-        const size_t plainEnd = PlainRunEnd(text, i);
-        if (plainEnd > i) {
-            out.append(text.substr(i, plainEnd - i));
-            i = plainEnd;
-            continue;
+        size_t plainEnd = i;
+        while (plainEnd < text.size() && kPlainBytes[static_cast<unsigned char>(text[plainEnd])]) {
+            ++plainEnd;
+        }
+        out.append(text.data() + i, plainEnd - i);
+        i = plainEnd;
+        if (i == text.size()) {
+            break;
         }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                case '<':
-                case '>':
-                case '&': AppendUnicodeEscape(out, c); break;
-                default:
-                    if (c < 0x20) {
-                        AppendUnicodeEscape(out, c);
-                    } else {
-                        out.push_back(static_cast<char>(c));
-                    }
-            }
+            AppendEscapedAscii(out, c);
             ++i;
             continue;
         }
@@ -74,7 +72,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
         if (code == 0x2028 || code == 0x2029) {
             AppendUnicodeEscape(out, code);
         } else {
-            out.append(rest.substr(0, length));
+            out.append(rest.data(), length);
         }
         i += length;
     }
@@ -95,7 +93,9 @@ void AppendTextMember(std::string& out, std::string_view key, std::string_view t
 
 void AppendNumberMember(std::string& out, std::string_view key, int64_t number) {
     AppendKey(out, key);
-    out += std::to_string(number);
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, result.ptr);
     out += ",\n";
 }
 
@@ -115,23 +115,60 @@ void AppendReceipt(std::string& out, const Receipt& r) {
     out += "\n    }";
 }
 
-}  // namespace
+// Room for a receipt written without escapes: its texts and the fixed keys and layout.
+size_t ExpectedSize(const Receipt& r) {
+    constexpr size_t kLayout = 220;
+    return kLayout + r.Item.size() + r.OrderType.size() + r.Buyer.size() + r.Seller.size() +
+           r.Location.size() + r.Date.size() + r.Index.size() + r.Raw.size();
+}
 
-std::string EncodeUploadDocument(const Receipts& rs) {
+// Writes the document into `out`, calling `flush` after each receipt so that a caller may hand
+// the bytes on and empty `out`.
+template <typename Flush>
+void WriteDocument(const Receipts& rs, std::string& out, Flush flush) {
     if (!rs.Receipts) {
-        return "{\n  \"Receipts\": null\n}";
+        out += "{\n  \"Receipts\": null\n}";
+        return;
     }
     const std::vector<Receipt>& list = *rs.Receipts;
     if (list.empty()) {
-        return "{\n  \"Receipts\": []\n}";
+        out += "{\n  \"Receipts\": []\n}";
+        return;
     }
-    std::string out = "{\n  \"Receipts\": [\n";
+    out += "{\n  \"Receipts\": [\n";
     for (size_t k = 0; k < list.size(); ++k) {
         AppendReceipt(out, list[k]);
         out += k + 1 < list.size() ? ",\n" : "\n";
+        flush(out);
     }
     out += "  ]\n}";
+}
+
+}  // namespace
+
+std::string EncodeUploadDocument(const Receipts& rs) {
+    std::string out;
+    if (rs.Receipts) {
+        size_t expected = 32;
+        for (const Receipt& r : *rs.Receipts) {
+            expected += ExpectedSize(r);
+        }
+        out.reserve(expected);
+    }
+    WriteDocument(rs, out, [](std::string&) {});
     return out;
+}
+
+void StreamUploadDocument(const Receipts& rs, const std::function<void(std::string_view)>& write) {
+    std::string chunk;
+    chunk.reserve(2 * kStreamChunk);
+    WriteDocument(rs, chunk, [&](std::string& out) {
+        if (out.size() >= kStreamChunk) {
+            write(out);
+            out.clear();
+        }
+    });
+    write(chunk);
 }
 
 }  // namespace vendlore
