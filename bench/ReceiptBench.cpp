@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "MailCorpus.h"
 #include "core/receipts/CsvSideFile.h"
@@ -137,6 +138,81 @@ void BM_EncodeCsv(benchmark::State& state) {
     SetOutputCounters(state, outBytes);
 }
 
+// ---- One mail at a time, as the client handles them: every mail of the corpus parsed and both
+// files written, the way ProcessFile does for each mail file (without the file and network I/O).
+
+// The corpus cut into its mails (each starts with a "From: " line).
+const std::vector<std::string_view>& CorpusMails() {
+    static const std::vector<std::string_view> mails = [] {
+        std::vector<std::string_view> cut;
+        const std::string_view text = MailCorpus().text;
+        size_t start = 0;
+        for (size_t next = text.find("\nFrom: "); next != std::string_view::npos;
+             next = text.find("\nFrom: ", next + 1)) {
+            cut.push_back(text.substr(start, next + 1 - start));
+            start = next + 1;
+        }
+        cut.push_back(text.substr(start));
+        return cut;
+    }();
+    return mails;
+}
+
+const std::vector<vendlore::ParsedMail>& ParsedCorpusMails() {
+    static const std::vector<vendlore::ParsedMail> parsed = [] {
+        std::vector<vendlore::ParsedMail> all;
+        for (const std::string_view mail : CorpusMails()) {
+            all.push_back(vendlore::ParseReceipts(mail));
+        }
+        return all;
+    }();
+    return parsed;
+}
+
+void BM_PerMailParseReceipts(benchmark::State& state) {
+    size_t receipts = 0;
+    for (auto _ : state) {
+        receipts = 0;
+        for (const std::string_view mail : CorpusMails()) {
+            receipts += ReceiptCount(vendlore::ParseReceipts(mail));
+        }
+        benchmark::DoNotOptimize(receipts);
+    }
+    if (receipts != MailCorpus().blocks) {
+        state.SkipWithError("parser found a different number of receipts than were generated");
+    }
+    SetInputBytes(state, MailCorpus().text.size());
+    state.counters["mails"] = benchmark::Counter(static_cast<double>(CorpusMails().size()));
+}
+
+void BM_PerMailEncodeUploadDocument(benchmark::State& state) {
+    size_t outBytes = 0;
+    for (auto _ : state) {
+        outBytes = 0;
+        for (const vendlore::ParsedMail& parsed : ParsedCorpusMails()) {
+            const std::string document = vendlore::EncodeUploadDocument(parsed.rs);
+            outBytes += document.size();
+            benchmark::DoNotOptimize(document.data());
+        }
+    }
+    SetInputBytes(state, MailCorpus().text.size());
+    SetOutputCounters(state, outBytes);
+}
+
+void BM_PerMailEncodeCsv(benchmark::State& state) {
+    size_t outBytes = 0;
+    for (auto _ : state) {
+        outBytes = 0;
+        for (const vendlore::ParsedMail& parsed : ParsedCorpusMails()) {
+            const std::string csv = vendlore::EncodeCsv(parsed.csvSlice());
+            outBytes += csv.size();
+            benchmark::DoNotOptimize(csv.data());
+        }
+    }
+    SetInputBytes(state, MailCorpus().text.size());
+    SetOutputCounters(state, outBytes);
+}
+
 // ---- Hostile mails: the time must stay linear in their size.
 
 void RunParse(benchmark::State& state, const std::string& mail) {
@@ -222,6 +298,9 @@ BENCHMARK(BM_FloorMemmem)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ParseReceipts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EncodeUploadDocument)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EncodeCsv)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PerMailParseReceipts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PerMailEncodeUploadDocument)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PerMailEncodeCsv)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 #define VENDLORE_HOSTILE(name) \
     BENCHMARK(name)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->MinTime(0.25)

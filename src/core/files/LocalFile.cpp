@@ -67,21 +67,25 @@ Result<LocalFile> LocalFile::CreateOrTruncate(const std::string& path) {
     return file;
 }
 
-Result<std::string> LocalFile::ReadToEnd() {
-    std::string content;
+Result<FileContent> LocalFile::ReadToEnd() {
     struct stat info {};
-    // A regular file is read straight into a buffer of its size; anything else in chunks.
+    // A regular file is read straight into a buffer of its size (plus one byte, to see the end
+    // without growing); anything else grows as it comes.
     const size_t expected =
         ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    size_t capacity = std::max<size_t>(expected + 1, 1 << 16);
+    std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t filled = 0;
     while (true) {
-        if (filled == content.size()) {
-            content.resize(std::max(expected + 1, content.size() < 65536 ? 65536 : content.size() * 2));
+        if (filled == capacity) {
+            std::unique_ptr<char[]> larger(new char[capacity * 2]);
+            std::memcpy(larger.get(), buffer.get(), filled);
+            buffer = std::move(larger);
+            capacity *= 2;
         }
-        const ssize_t count = ::read(fd_, content.data() + filled, content.size() - filled);
+        const ssize_t count = ::read(fd_, buffer.get() + filled, capacity - filled);
         if (count == 0) {
-            content.resize(filled);
-            return content;
+            return FileContent(std::move(buffer), filled);
         }
         if (count < 0) {
             if (errno == EINTR) {
@@ -107,7 +111,7 @@ Status LocalFile::WriteAll(std::string_view bytes) {
     return std::nullopt;
 }
 
-Result<std::string> ReadWholeFile(const std::string& path) {
+Result<FileContent> ReadWholeFile(const std::string& path) {
     Result<LocalFile> file = LocalFile::OpenForReading(path);
     if (!file) {
         return file.error();

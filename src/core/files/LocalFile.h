@@ -1,11 +1,25 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/Error.h"
 
 namespace vendlore {
+
+// A file's bytes, read whole.
+class FileContent {
+public:
+    FileContent() = default;
+    FileContent(std::unique_ptr<char[]> data, size_t size) : data_(std::move(data)), size_(size) {}
+
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> data_;  // left uninitialised before reading: no pass to zero it
+    size_t size_ = 0;
+};
 
 // An open file descriptor, closed when the object goes away.
 class LocalFile {
@@ -23,7 +37,7 @@ public:
     // Creates the file, or empties it when it exists, with mode 0666 less the umask.
     static Result<LocalFile> CreateOrTruncate(const std::string& path);
 
-    Result<std::string> ReadToEnd();
+    Result<FileContent> ReadToEnd();
     Status WriteAll(std::string_view bytes);
 
 private:
@@ -34,6 +48,6 @@ private:
 };
 
 // Reads a whole file in one go.
-Result<std::string> ReadWholeFile(const std::string& path);
+Result<FileContent> ReadWholeFile(const std::string& path);
 
 }  // namespace vendlore

@@ -73,11 +73,11 @@ Result<ParsedMail, ProcessOutcome> ReadMail(const FileUri& f) {
     if (!mailFile) {
         return Failed("failed to open file " + f.Printed(), mailFile.error());
     }
-    Result<std::string> mail = mailFile->ReadToEnd();
+    Result<FileContent> mail = mailFile->ReadToEnd();
     if (!mail) {
         return Failed("failed to open file " + f.Printed(), mail.error());
     }
-    return ParseReceipts(*mail);
+    return ParseReceipts(mail->view());
 }
 
 ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::string_view version,

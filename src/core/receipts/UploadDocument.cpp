@@ -115,11 +115,12 @@ void AppendReceipt(std::string& out, const Receipt& r) {
     out += "\n    }";
 }
 
-// Room for a receipt written without escapes: its texts and the fixed keys and layout.
+// Room for a receipt: its texts, the fixed keys and layout, and the escapes its raw block's
+// line feeds need. Reserving it up front spares a large document most reallocations.
 size_t ExpectedSize(const Receipt& r) {
-    constexpr size_t kLayout = 220;
+    constexpr size_t kLayout = 256;
     return kLayout + r.Item.size() + r.OrderType.size() + r.Buyer.size() + r.Seller.size() +
-           r.Location.size() + r.Date.size() + r.Index.size() + r.Raw.size();
+           r.Location.size() + r.Date.size() + r.Index.size() + r.Raw.size() + r.Raw.size() / 16;
 }
 
 // Writes the document into `out`, calling `flush` after each receipt so that a caller may hand
