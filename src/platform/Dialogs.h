@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/Error.h"
+
+class QMessageBox;
+class QString;
+class QWidget;
+
+namespace vendlore {
+
+// Both show a message box with one OK button, window-modal over `parent`, and return at once;
+// the box deletes itself when closed. The text is shown as plain text, never as HTML.
+QMessageBox* ShowInformation(QWidget* parent, const QString& title, const QString& text);
+
+// Title "Error"; the error's text with its first letter upper-cased.
+QMessageBox* ShowError(QWidget* parent, const Error& err);
+
+}  // namespace vendlore

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "core/Error.h"
+
+namespace vendlore {
+
+// Names the preferences file directly, in place of the one for an application identifier.
+struct PreferencesFile {
+    QString path;
+};
+
+// The per-application preference store: one JSON object in a file of its own. Reads and writes
+// may come from any thread; every write reaches the file at once, atomically, readable by the
+// owner only. The file is watched: a change made from outside is read back and reported by
+// changed() (emitted on the thread that made the object).
+class Preferences : public QObject {
+    Q_OBJECT
+
+public:
+    // <GenericConfigLocation>/vendlore/<appId>/preferences.json
+    explicit Preferences(const QString& appId, QObject* parent = nullptr);
+    explicit Preferences(PreferencesFile file, QObject* parent = nullptr);
+
+    static QString PathFor(const QString& appId);
+    const QString& path() const { return path_; }
+
+    // A missing key, or a value of another JSON type, reads as `fallback`.
+    QString String(const QString& key, const QString& fallback = {}) const;
+    bool Bool(const QString& key, bool fallback = false) const;
+
+    Status SetString(const QString& key, const QString& value);
+    Status SetBool(const QString& key, bool value);
+    Status Remove(const QString& key);
+
+signals:
+    // The file was changed from outside and its new values are in place.
+    void changed();
+
+private:
+    void Load();
+    void Watch();
+    void OnWatchEvent();
+    // Applies `change` to a copy, writes the copy and keeps it only once it is on disk.
+    Status Update(const std::function<void(nlohmann::json&)>& change);
+
+    QString path_;
+    mutable std::mutex mutex_;
+    nlohmann::json values_ = nlohmann::json::object();
+    QFileSystemWatcher watcher_{this};
+    QTimer settle_{this};
+};
+
+}  // namespace vendlore

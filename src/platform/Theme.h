@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vendlore {
+
+enum class ThemeVariant { Light, Dark };
+
+// The eight named primary colours, in the order they are offered.
+const std::vector<std::string>& PrimaryColorNames();
+// The colour of a name from PrimaryColorNames(); any other name gives blue.
+QColor PrimaryColorNamed(std::string_view name);
+
+// True when the colour's red, green and blue, premultiplied by its alpha at 16 bits, are each
+// below 0xAAAA: a dark colour that wants a light foreground. Alpha itself is not compared.
+bool IsLightForeground(QColor color);
+
+// Dark when the palette's window colour is darker than its text colour.
+ThemeVariant VariantOfPalette(const QPalette& palette);
+// Keeps the platform's own palette for "system default"; call before anything sets the
+// application palette (ApplyAppearance does it too). Only the first call counts.
+void CaptureDesktopPalette();
+// The desktop's light/dark preference, as its palette shows it.
+ThemeVariant DesktopThemeVariant();
+// "dark" and "light" name themselves; any other name follows the desktop.
+ThemeVariant VariantForThemeName(std::string_view themeName);
+
+// A Fusion palette of the variant; `primary` drives selection, links and focus frames.
+QPalette MakePalette(ThemeVariant variant, QColor primary);
+
+struct Appearance {
+    std::string themeName;
+    std::string primaryColorName;
+};
+// What the last ApplyAppearance set ("system" and "blue" before that).
+Appearance CurrentAppearance();
+
+// Sets the Fusion style (once) and the application palette, so every open window follows.
+// GUI thread only.
+void ApplyAppearance(std::string_view themeName, std::string_view primaryColorName);
+
+}  // namespace vendlore

@@ -1,0 +1,36 @@
+#include "ui/Metadata.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+#include "ui/resources/Resources.h"
+#include "vendlore/BuildConfig.h"
+
+namespace vendlore {
+
+const AppMetadata& Metadata() {
+    static const AppMetadata metadata{
+        .id = QStringLiteral("vendlore"),
+        .name = QStringLiteral("Vendlore"),
+        .version = QString::fromLatin1(build::kVersion),
+        .build = build::kBuildNumber,
+        .iconName = IconResource().name,
+        .release = false,
+        .custom = {},
+    };
+    return metadata;
+}
+
+void RegisterMetadata(QApplication& app) {
+    const AppMetadata& metadata = Metadata();
+    app.setApplicationName(QString::fromLatin1(build::kAppId));
+    app.setApplicationDisplayName(metadata.name);
+    app.setApplicationVersion(metadata.version);
+    app.setDesktopFileName(QString::fromLatin1(build::kAppId));
+    QPixmap icon;
+    icon.loadFromData(IconResource().content, "PNG");
+    app.setWindowIcon(QIcon(icon));
+}
+
+}  // namespace vendlore

@@ -1,0 +1,50 @@
+#include "ui/pages/LogoView.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace vendlore {
+
+LogoView::LogoView(const ThemedResource& resource, QSize minimum, QWidget* parent)
+    : QWidget(parent), resource_(resource) {
+    setMinimumSize(minimum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Emblem"));
+    reload();
+}
+
+void LogoView::reload() {
+    const QString name = resource_.Name();
+    if (name == loadedName_ && !pixmap_.isNull()) {
+        return;
+    }
+    loadedName_ = name;
+    pixmap_.loadFromData(resource_.Content(), "PNG");
+    scaled_ = QPixmap();
+    update();
+}
+
+void LogoView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        reload();  // the theme decides which variant is shown
+    }
+    QWidget::changeEvent(event);
+}
+
+void LogoView::paintEvent(QPaintEvent*) {
+    if (pixmap_.isNull()) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize target = pixmap_.size().scaled(size() * ratio, Qt::KeepAspectRatio);
+    if (scaled_.size() != target) {
+        scaled_ = pixmap_.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    scaled_.setDevicePixelRatio(ratio);
+    const QSizeF shown = QSizeF(scaled_.size()) / ratio;
+    const QPointF topLeft((width() - shown.width()) / 2.0, (height() - shown.height()) / 2.0);
+    QPainter painter(this);
+    painter.drawPixmap(topLeft, scaled_);
+}
+
+}  // namespace vendlore

@@ -1,0 +1,9 @@
+#include "ui/pages/SettingsPage.h"
+
+#include <QWidget>
+
+namespace vendlore {
+
+QWidget* settingsScreen(const PageContext&) { return new QWidget; }
+
+}  // namespace vendlore

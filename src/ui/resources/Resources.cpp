@@ -1,0 +1,38 @@
+#include "ui/resources/Resources.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPalette>
+
+#include "platform/Theme.h"
+
+namespace vendlore {
+namespace {
+
+QByteArray EmblemBytes() {
+    QFile file(QStringLiteral(":/vendlore/emblem.png"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+const StaticResource& IconResource() {
+    static const StaticResource icon{QStringLiteral("Icon.png"), EmblemBytes()};
+    return icon;
+}
+
+const StaticResource& LogoResource() {
+    static const StaticResource logo{QStringLiteral("logo.png"), IconResource().content};
+    return logo;
+}
+
+bool isLight() {
+    return IsLightForeground(QApplication::palette().color(QPalette::Active, QPalette::WindowText));
+}
+
+const ThemedResource& WelcomeLogo() {
+    static const ThemedResource logo{LogoResource(), LogoResource()};
+    return logo;
+}
+
+}  // namespace vendlore

@@ -1,0 +1,109 @@
+#include "ui/shell/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QSplitter>
+
+#include "platform/Browser.h"
+#include "ui/shell/Navigation.h"
+#include "ui/shell/PageArea.h"
+#include "vendlore/BuildConfig.h"
+
+namespace vendlore {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+constexpr double kDividerAt = 0.2;
+
+}  // namespace
+
+MainWindow::MainWindow(Preferences& preferences, ReleaseOptions release, QWidget* parent)
+    : QMainWindow(parent) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Vendlore"));
+    buildMenu();
+
+    PageContext context{this, &preferences, std::move(release)};
+    pageArea_ = new PageArea(context);
+    pageArea_->setObjectName(QStringLiteral("pageArea"));
+    QWidget* navigation = makeNav([this](const Page& page) { pageArea_->setPage(page); }, true, preferences);
+
+    split_ = new QSplitter(Qt::Horizontal);
+    split_->setObjectName(QStringLiteral("mainSplit"));
+    split_->setChildrenCollapsible(false);
+    split_->addWidget(navigation);
+    split_->addWidget(pageArea_);
+    setCentralWidget(split_);
+
+    resize(kWidth, kHeight);
+    const int left = static_cast<int>(kWidth * kDividerAt);
+    split_->setSizes({left, kWidth - left});
+}
+
+void MainWindow::buildMenu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->addSeparator();
+    QAction* settings = file->addAction(QStringLiteral("Settings"));
+    settings->setObjectName(QStringLiteral("settingsAction"));
+    // On macOS this moves the item into the application menu.
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, [this] { openAppearanceWindow(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    const struct {
+        const char* text;
+        const char* operation;
+    } clipboardItems[] = {{"Cut", "cut"}, {"Copy", "copy"}, {"Paste", "paste"}};
+    for (const auto& item : clipboardItems) {
+        QAction* action = edit->addAction(QString::fromLatin1(item.text));
+        action->setMenuRole(QAction::NoRole);
+        connect(action, &QAction::triggered, this, [this, operation = item.operation] { forwardToFocused(operation); });
+    }
+    edit->addSeparator();
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QAction* documentation = help->addAction(QStringLiteral("Documentation"));
+    documentation->setMenuRole(QAction::NoRole);
+    connect(documentation, &QAction::triggered, this, [] {
+        const QUrl url(QString::fromUtf8(build::kDocumentationUrl), QUrl::StrictMode);
+        if (url.isValid()) {
+            OpenInBrowser(url);  // a failure to open is not reported
+        }
+    });
+}
+
+// Clipboard items act on the main window's focused widget, whichever window is in front;
+// a widget without the operation ignores it.
+void MainWindow::forwardToFocused(const char* clipboardOperation) {
+    QWidget* focused = focusWidget();
+    if (focused == nullptr) {
+        return;
+    }
+    const int index = focused->metaObject()->indexOfMethod(QByteArray(clipboardOperation) + "()");
+    if (index >= 0) {
+        focused->metaObject()->method(index).invoke(focused, Qt::DirectConnection);
+    }
+}
+
+QWidget* MainWindow::openAppearanceWindow() {
+    // A child window, so that closing the main window takes it along.
+    auto* window = new QWidget(this, Qt::Window);
+    window->setObjectName(QStringLiteral("appearanceWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Appearance"));
+    window->resize(480, 480);
+    window->show();
+    return window;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        QApplication::quit();
+    }
+}
+
+}  // namespace vendlore

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "ui/pages/Page.h"
+
+class QSplitter;
+
+namespace vendlore {
+
+class PageArea;
+class Preferences;
+
+// The client's one main window: menu, page tree and page area. Closing it ends the program,
+// appearance windows included.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow(Preferences& preferences, ReleaseOptions release, QWidget* parent = nullptr);
+
+    PageArea* pageArea() const { return pageArea_; }
+
+    // Opens a further, independent appearance window.
+    QWidget* openAppearanceWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenu();
+    void forwardToFocused(const char* clipboardOperation);
+
+    PageArea* pageArea_;
+    QSplitter* split_;
+};
+
+}  // namespace vendlore

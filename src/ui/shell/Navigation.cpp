@@ -1,0 +1,93 @@
+#include "ui/shell/Navigation.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include "platform/ErrorLog.h"
+#include "platform/Preferences.h"
+
+namespace vendlore {
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+const QString kCurrentPageKey = QStringLiteral("currentPage");
+
+// A row label; its template text sets the minimum width of every row.
+QTreeWidgetItem* CreateRow(const QString& id) {
+    auto* row = new QTreeWidgetItem(QStringList{QStringLiteral("Collection Widgets")});
+    row->setData(0, kIdRole, id);
+    const auto page = Pages().find(id);
+    if (page == Pages().end()) {
+        LogToolkitError(("Missing page panel: " + id).toStdString());
+        return row;
+    }
+    row->setText(0, page->second.Title);
+    return row;
+}
+
+int TemplateRowWidth(const QTreeWidget& tree) {
+    QLabel sample(QStringLiteral("Collection Widgets"));
+    sample.setFont(tree.font());
+    return sample.sizeHint().width() + tree.indentation() + 2 * tree.frameWidth() + 8;
+}
+
+QTreeWidget* MakeTree() {
+    auto* tree = new QTreeWidget;
+    tree->setObjectName(QStringLiteral("navigationTree"));
+    tree->setAccessibleName(QStringLiteral("Pages"));
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(false);
+    tree->setColumnCount(1);
+    tree->header()->setStretchLastSection(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    const auto children = PageIndex().find(QString());
+    if (children != PageIndex().end()) {
+        for (const QString& id : children->second) {
+            tree->addTopLevelItem(CreateRow(id));
+        }
+    }
+    tree->setMinimumWidth(TemplateRowWidth(*tree));
+    tree->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    tree->setFixedWidth(tree->minimumWidth());
+    return tree;
+}
+
+}  // namespace
+
+QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious, Preferences& preferences) {
+    QTreeWidget* tree = MakeTree();
+    // A row chosen again reports nothing, so its page is not rebuilt.
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
+                     [setPage = std::move(setPage), &preferences](QTreeWidgetItem* current) {
+                         if (current == nullptr) {
+                             return;
+                         }
+                         const QString id = current->data(0, kIdRole).toString();
+                         const auto page = Pages().find(id);
+                         if (page == Pages().end()) {
+                             return;
+                         }
+                         preferences.SetString(kCurrentPageKey, id);
+                         setPage(page->second);
+                     });
+    if (loadPrevious) {
+        const QString stored = preferences.String(kCurrentPageKey, QStringLiteral("welcome"));
+        for (int k = 0; k < tree->topLevelItemCount(); ++k) {
+            if (tree->topLevelItem(k)->data(0, kIdRole).toString() == stored) {
+                tree->setCurrentItem(tree->topLevelItem(k));
+                break;
+            }
+        }
+    }
+    auto* navigation = new QWidget;
+    navigation->setObjectName(QStringLiteral("navigation"));
+    auto* layout = new QHBoxLayout(navigation);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(tree);
+    return navigation;
+}
+
+}  // namespace vendlore

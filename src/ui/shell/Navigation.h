@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "ui/pages/Page.h"
+
+class QTreeWidget;
+
+namespace vendlore {
+
+class Preferences;
+
+// The page tree at the right edge of the navigation side. Selecting a row stores its id in
+// `currentPage` and shows the page; with loadPrevious the stored page is selected at once.
+QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious, Preferences& preferences);
+
+}  // namespace vendlore

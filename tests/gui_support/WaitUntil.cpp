@@ -1,0 +1,18 @@
+#include "gui_support/WaitUntil.h"
+
+#include <QTest>
+
+namespace vendlore::test {
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        QTest::qWait(5);  // processes events and deferred deletes
+    }
+    return true;
+}
+
+}  // namespace vendlore::test

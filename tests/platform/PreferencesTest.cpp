@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/CaptureStderr.h"
+#include "gui_support/WaitUntil.h"
+#include "platform/Preferences.h"
+
+namespace vendlore {
+namespace {
+
+using test::WaitUntil;
+
+std::string ReadFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Another program saving the way careful editors do: a new file renamed over the old one.
+void ReplaceFile(const QString& path, const std::string& bytes) {
+    const QString temporary = path + ".new";
+    std::ofstream(temporary.toStdString(), std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_EQ(std::rename(temporary.toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+}
+
+// Another program writing in place: truncate, then the content in two separate writes.
+void RewriteFile(const QString& path, const std::string& bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out << bytes.substr(0, bytes.size() / 2) << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    out << bytes.substr(bytes.size() / 2) << std::flush;
+}
+
+testing::AssertionResult Ok(const Status& status) {
+    if (status) {
+        return testing::AssertionFailure() << status->text;
+    }
+    return testing::AssertionSuccess();
+}
+
+unsigned ModeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+class PreferencesStore : public testing::Test {
+protected:
+    QString PathOf(const QString& name) const { return folder_.filePath(name); }
+    QString Write(const QString& name, const std::string& bytes) const {
+        const QString path = PathOf(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+        return path;
+    }
+
+    QTemporaryDir folder_;
+};
+
+TEST_F(PreferencesStore, ReadsFallBackForMissingKeysAndOtherTypes) {
+    const Preferences prefs(PreferencesFile{Write(
+        "p.json",
+        R"({"name":"Ada","on":true,"off":false,"count":5,"zero":0,"none":null,"list":["x"]})")});
+
+    struct StringRow {
+        const char* key;
+        QString fallback;
+        QString expected;
+    };
+    const StringRow strings[] = {
+        {"name", "fb", "Ada"}, {"missing", "fb", "fb"}, {"count", "fb", "fb"},
+        {"on", "fb", "fb"},    {"none", "fb", "fb"},    {"list", "fb", "fb"},
+        {"missing", {}, ""},
+    };
+    for (const StringRow& row : strings) {
+        EXPECT_EQ(prefs.String(row.key, row.fallback), row.expected) << "String(" << row.key << ")";
+    }
+
+    struct BoolRow {
+        const char* key;
+        bool fallback;
+        bool expected;
+    };
+    const BoolRow bools[] = {
+        {"on", false, true},   {"off", true, false},  {"missing", true, true},
+        {"name", true, true},  {"name", false, false}, {"count", false, false},
+        {"zero", true, true},  {"none", true, true},
+    };
+    for (const BoolRow& row : bools) {
+        EXPECT_EQ(prefs.Bool(row.key, row.fallback), row.expected)
+            << "Bool(" << row.key << ", " << row.fallback << ")";
+    }
+}
+
+TEST_F(PreferencesStore, WritesReachTheFileAndSurviveRestart) {
+    // Values the program never writes itself must come through a rewrite exactly.
+    const QString path = Write("p.json", R"({"big":9007199254740993,"low":-9223372036854775808,"gone":"x"})");
+    {
+        Preferences prefs{PreferencesFile{path}};
+        EXPECT_TRUE(Ok(prefs.SetString("name", "Grace \"G\" Hopper ✓")));
+        EXPECT_TRUE(Ok(prefs.SetBool("compact", true)));
+        EXPECT_TRUE(Ok(prefs.SetBool("compact", false)));
+        EXPECT_TRUE(Ok(prefs.Remove("gone")));
+        EXPECT_TRUE(Ok(prefs.Remove("never there")));
+    }
+
+    const nlohmann::json onDisk = nlohmann::json::parse(ReadFile(path), nullptr, false);
+    const nlohmann::json expected = {{"big", std::int64_t{9007199254740993}},
+                                     {"low", std::numeric_limits<std::int64_t>::min()},
+                                     {"name", "Grace \"G\" Hopper ✓"},
+                                     {"compact", false}};
+    EXPECT_EQ(onDisk, expected) << ReadFile(path);
+
+    const Preferences restarted{PreferencesFile{path}};
+    EXPECT_EQ(restarted.String("name"), QString("Grace \"G\" Hopper ✓"));
+    EXPECT_FALSE(restarted.Bool("compact", true));
+    EXPECT_EQ(restarted.String("gone", "fb"), "fb");
+}
+
+TEST_F(PreferencesStore, ApplicationIdentifierPicksFileUnderConfigFolder) {
+    Preferences prefs("net.vendlore.test-store");
+    EXPECT_EQ(prefs.path(), QDir::homePath() + "/.config/vendlore/net.vendlore.test-store/preferences.json");
+    ASSERT_TRUE(Ok(prefs.SetString("k", "v")));
+    EXPECT_EQ(Preferences("net.vendlore.test-store").String("k"), "v");
+}
+
+TEST_F(PreferencesStore, FileIsReadableByOwnerOnly) {
+    // Even with nothing masked out and an old file that others could read.
+    const mode_t oldMask = ::umask(0);
+    const QString fresh = PathOf("new/folder/p.json");
+    const QString open = Write("open.json", "{}");
+    QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    for (const QString& path : {fresh, open}) {
+        Preferences prefs{PreferencesFile{path}};
+        EXPECT_TRUE(Ok(prefs.SetString("k", "v")));
+        EXPECT_EQ(ModeOf(path), 0600u) << path.toStdString();
+    }
+    ::umask(oldMask);
+}
+
+TEST_F(PreferencesStore, FailedWriteReportsAndKeepsValues) {
+    const QString blocker = Write("blocker", "a file where a folder should be");
+    Preferences prefs{PreferencesFile{blocker + "/p.json"}};
+    const Status status = prefs.SetString("k", "v");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->text.find(blocker.toStdString()), std::string::npos) << status->text;
+    EXPECT_EQ(prefs.String("k", "fb"), "fb");
+}
+
+TEST_F(PreferencesStore, BrokenFileAtStartIsLoggedAndReadsEmpty) {
+    const QString path = Write("p.json", R"(["not", "an", "object"])");
+    std::vector<std::string> lines;
+    {
+        const test::CaptureStderr capture;
+        const Preferences prefs{PreferencesFile{path}};
+        EXPECT_EQ(prefs.String("0", "fb"), "fb");
+        lines = capture.Lines();
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(path.toStdString()), std::string::npos) << lines[0];
+}
+
+TEST_F(PreferencesStore, ConcurrentWritersAndReaderSeeWholeFiles) {
+    const QString path = PathOf("p.json");
+    Preferences prefs{PreferencesFile{path}};
+    ASSERT_TRUE(Ok(prefs.SetString("seed", "x")));
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> fileReads{0};
+    std::atomic<int> brokenReads{0};
+    std::thread reader([&] {
+        while (writing) {
+            const nlohmann::json read = nlohmann::json::parse(ReadFile(path), nullptr, false);
+            ++fileReads;
+            if (!read.is_object()) {
+                ++brokenReads;
+            }
+        }
+    });
+    constexpr int kWrites = 150;
+    std::atomic<int> writeErrors{0};
+    std::atomic<int> lostReads{0};
+    const auto writer = [&](const QString& key) {
+        for (int i = 0; i < kWrites; ++i) {
+            // Long and short values in turn: a write in place would leave a torn tail.
+            const QString value = QString::number(i) + QString(i % 2 == 0 ? 400 : 1, 'v');
+            if (prefs.SetString(key, value).has_value()) {
+                ++writeErrors;
+            }
+            if (prefs.String(key) != value) {
+                ++lostReads;
+            }
+        }
+    };
+    std::thread first(writer, QStringLiteral("first"));
+    std::thread second(writer, QStringLiteral("second"));
+    first.join();
+    second.join();
+    writing = false;
+    reader.join();
+
+    EXPECT_EQ(writeErrors, 0);
+    EXPECT_EQ(lostReads, 0);
+    EXPECT_GT(fileReads, 0);
+    EXPECT_EQ(brokenReads, 0) << "of " << fileReads << " reads";
+    const Preferences restarted{PreferencesFile{path}};
+    const QString last = QString::number(kWrites - 1) + "v";
+    EXPECT_EQ(restarted.String("first"), last);
+    EXPECT_EQ(restarted.String("second"), last);
+}
+
+class PreferencesWatch : public PreferencesStore {};
+
+TEST_F(PreferencesWatch, OutsideChangesAreReadBack) {
+    using Writer = void (*)(const QString&, const std::string&);
+    // Two rounds each: a watch that loses the file after a replace misses the second round.
+    struct Row {
+        const char* name;
+        Writer first;
+        Writer second;
+    };
+    const Row rows[] = {
+        {"replaced twice", ReplaceFile, ReplaceFile},
+        {"rewritten twice", RewriteFile, RewriteFile},
+        {"replaced, then rewritten", ReplaceFile, RewriteFile},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Write("p.json", R"({"theme":"light"})");
+        Preferences prefs{PreferencesFile{path}};
+        QSignalSpy changed(&prefs, &Preferences::changed);
+
+        for (const auto& [write, value] : {std::pair{row.first, "dark"}, std::pair{row.second, "system"}}) {
+            const int before = changed.count();
+            write(path, std::string(R"({"theme":")") + value + R"(","extra":true})");
+            EXPECT_TRUE(WaitUntil([&, value = value] { return prefs.String("theme") == value; }))
+                << "still " << prefs.String("theme").toStdString() << " instead of " << value;
+            EXPECT_TRUE(WaitUntil([&] { return changed.count() > before; }));
+            EXPECT_TRUE(prefs.Bool("extra"));
+        }
+    }
+}
+
+TEST_F(PreferencesWatch, BrokenOutsideContentKeepsValues) {
+    const char* const broken[] = {R"({"theme": "da)", "", R"(["dark"])", "null"};
+    for (const char* content : broken) {
+        SCOPED_TRACE(content);
+        const QString path = Write("p.json", R"({"theme":"light"})");
+        Preferences prefs{PreferencesFile{path}};
+        QSignalSpy changed(&prefs, &Preferences::changed);
+
+        ReplaceFile(path, content);
+        QTest::qWait(300);  // several times the settling delay
+        EXPECT_EQ(prefs.String("theme"), "light");
+        EXPECT_EQ(changed.count(), 0);
+
+        // The watch goes on after a broken file.
+        ReplaceFile(path, R"({"theme":"dark"})");
+        EXPECT_TRUE(WaitUntil([&] { return prefs.String("theme") == "dark"; }));
+    }
+}
+
+TEST_F(PreferencesWatch, OwnWritesAreNotReportedAsOutsideChanges) {
+    Preferences prefs{PreferencesFile{PathOf("p.json")}};
+    QSignalSpy changed(&prefs, &Preferences::changed);
+    ASSERT_TRUE(Ok(prefs.SetString("theme", "dark")));
+    QTest::qWait(300);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(prefs.String("theme"), "dark");
+}
+
+}  // namespace
+}  // namespace vendlore
