@@ -1,6 +1,7 @@
 #include "platform/Theme.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -44,6 +45,7 @@ public:
 
     std::mutex mutex;
     std::optional<QPalette> desktopPalette;
+    std::optional<QFont> desktopFont;
     Appearance current{"system", "blue"};
     bool fusionSet = false;
 };
@@ -51,6 +53,12 @@ public:
 void CaptureDesktopPaletteLocked(ThemeState& state) {
     if (!state.desktopPalette && QCoreApplication::instance() != nullptr) {
         state.desktopPalette = QGuiApplication::palette();
+    }
+}
+
+void CaptureDesktopFontLocked(ThemeState& state) {
+    if (!state.desktopFont && QCoreApplication::instance() != nullptr) {
+        state.desktopFont = QGuiApplication::font();
     }
 }
 
@@ -215,6 +223,40 @@ Appearance CurrentAppearance() {
     return state.current;
 }
 
+QPalette CurrentPalette() {
+    const Appearance current = CurrentAppearance();
+    return MakePalette(VariantForThemeName(current.themeName),
+                       PrimaryColorNamed(current.primaryColorName));
+}
+
+void OverrideTheme(std::string_view themeName, std::string_view primaryColorName) {
+    ThemeState& state = ThemeState::Instance();
+    const std::lock_guard lock(state.mutex);
+    state.current.themeName = themeName;
+    state.current.primaryColorName = primaryColorName;
+}
+
+void ApplyScale(float scale) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    const float effective = scale > 0 && std::isfinite(scale) ? scale : 1.0f;
+    ThemeState& state = ThemeState::Instance();
+    QFont font;
+    {
+        const std::lock_guard lock(state.mutex);
+        CaptureDesktopFontLocked(state);
+        state.current.scale = effective;
+        font = *state.desktopFont;
+    }
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * effective);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * effective))));
+    }
+    QApplication::setFont(font);  // outside the lock, like setPalette
+}
+
 void ApplyAppearance(std::string_view themeName, std::string_view primaryColorName) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return;  // nothing on screen to dress
@@ -225,7 +267,8 @@ void ApplyAppearance(std::string_view themeName, std::string_view primaryColorNa
     {
         const std::lock_guard lock(state.mutex);
         CaptureDesktopPaletteLocked(state);
-        state.current = {std::string(themeName), std::string(primaryColorName)};
+        state.current.themeName = themeName;
+        state.current.primaryColorName = primaryColorName;
         setFusion = !std::exchange(state.fusionSet, true);
     }
     // Outside the lock: both send events to every widget, whose handlers may ask for the theme.

@@ -36,12 +36,22 @@ QPalette MakePalette(ThemeVariant variant, QColor primary);
 struct Appearance {
     std::string themeName;
     std::string primaryColorName;
+    float scale = 1.0f;  // 0 or less is never stored: it reads as 1.0
 };
-// What the last ApplyAppearance set ("system" and "blue" before that).
+// What the last ApplyAppearance, ApplyScale or OverrideTheme set ("system", "blue", 1.0 before).
 Appearance CurrentAppearance();
+// The palette for widgets built now: the current theme and primary colour, overridden or not.
+QPalette CurrentPalette();
+
+// Replaces, under the appearance lock, the theme and primary colour that CurrentAppearance()
+// and CurrentPalette() report from now on. Open windows keep their look; nothing is written.
+void OverrideTheme(std::string_view themeName, std::string_view primaryColorName);
 
 // Sets the Fusion style (once) and the application palette, so every open window follows.
 // GUI thread only.
 void ApplyAppearance(std::string_view themeName, std::string_view primaryColorName);
+// Sets the application font to the desktop's default size times `scale` (0 or less: 1.0), so
+// text and widgets of every open window resize. GUI thread only.
+void ApplyScale(float scale);
 
 }  // namespace vendlore
