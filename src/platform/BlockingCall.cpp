@@ -7,7 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "core/net/HttpClient.h"
+#include "core/AbortSignal.h"
+#include "platform/InputHold.h"
 
 namespace vendlore::detail {
 
@@ -31,9 +32,12 @@ bool RunOnWorkerAndWait(const std::function<void()>& job, AbortSignal* abort) {
         return true;
     }
     // exec() also returns early when the application quits (exit() ends nested loops too, and
-    // a loop started after exit() returns at once), hence the flag.
+    // a loop started after exit() returns at once), hence the flag. Input is held by our own
+    // filter rather than by ExcludeUserInputEvents, which would also hold back a request to
+    // close the main window until the work is done.
     if (!done.load()) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const InputHold hold;
+        loop.exec();
     }
     const bool completed = done.load();
     if (!completed && abort != nullptr) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace vendlore {
@@ -116,7 +117,7 @@ CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
     MultiHandle multi(curl_multi_init());
     curl_multi_add_handle(multi.get(), easy);
     if (abort != nullptr) {
-        abort->AttachWaiter(multi.get());
+        abort->SetWaker([handle = multi.get()] { curl_multi_wakeup(handle); });
     }
     CURLcode result = CURLE_OK;
     int running = 1;
@@ -140,31 +141,13 @@ CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
         }
     }
     if (abort != nullptr) {
-        abort->DetachWaiter();
+        abort->ClearWaker();
     }
     curl_multi_remove_handle(multi.get(), easy);
     return result;
 }
 
 }  // namespace
-
-void AbortSignal::Abort() {
-    aborted_.store(true);
-    const std::lock_guard lock(mutex_);
-    if (waiter_ != nullptr) {
-        curl_multi_wakeup(static_cast<CURLM*>(waiter_));
-    }
-}
-
-void AbortSignal::AttachWaiter(void* multiHandle) {
-    const std::lock_guard lock(mutex_);
-    waiter_ = multiHandle;
-}
-
-void AbortSignal::DetachWaiter() {
-    const std::lock_guard lock(mutex_);
-    waiter_ = nullptr;
-}
 
 Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
                                                   const HttpOptions& options) {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/AbortSignal.h"
 #include "core/Error.h"
 
 namespace vendlore {
@@ -35,22 +34,6 @@ enum class HttpStage { Request, Response, Body };
 struct HttpFailure {
     HttpStage stage;
     Error error;
-};
-
-// Lets another thread end a running exchange at once (it fails with "aborted").
-class AbortSignal {
-public:
-    void Abort();
-    bool aborted() const { return aborted_.load(); }
-
-    // Used by the HTTP client while a transfer waits, so that Abort() wakes it.
-    void AttachWaiter(void* multiHandle);
-    void DetachWaiter();
-
-private:
-    std::atomic<bool> aborted_{false};
-    std::mutex mutex_;
-    void* waiter_ = nullptr;
 };
 
 struct HttpOptions {

@@ -3,7 +3,15 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "ui/resources/DecodeImage.h"
+
 namespace vendlore {
+namespace {
+
+// Large enough for the logo on a big window at twice the pixel density.
+const QSize kLargestShown(1200, 1200);
+
+}  // namespace
 
 LogoView::LogoView(const ThemedResource& resource, QSize minimum, QWidget* parent)
     : QWidget(parent), resource_(resource) {
@@ -15,13 +23,18 @@ LogoView::LogoView(const ThemedResource& resource, QSize minimum, QWidget* paren
 
 void LogoView::reload() {
     const QString name = resource_.Name();
-    if (name == loadedName_ && !pixmap_.isNull()) {
+    if (name == loadedName_) {
         return;
     }
     loadedName_ = name;
-    pixmap_.loadFromData(resource_.Content(), "PNG");
-    scaled_ = QPixmap();
-    update();
+    // Decoding the large emblem takes a while: the page shows at once and the logo follows.
+    DecodeImageAsync(resource_.Content(), kLargestShown, this, [this, name](const QImage& image) {
+        if (name == loadedName_) {
+            pixmap_ = QPixmap::fromImage(image);
+            scaled_ = QPixmap();
+            update();
+        }
+    });
 }
 
 void LogoView::changeEvent(QEvent* event) {

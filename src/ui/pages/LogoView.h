@@ -25,7 +25,7 @@ private:
 
     const ThemedResource& resource_;
     QString loadedName_;
-    QPixmap pixmap_;
+    QPixmap pixmap_;  // at most display size; empty until decoded
     QPixmap scaled_;  // scaling the large emblem is costly; redo it only on resize
 };
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "core/Error.h"
+#include "core/receipts/ProcessFile.h"
 #include "core/release/ReleaseInfo.h"
 
 class QWidget;
@@ -13,11 +17,20 @@ namespace vendlore {
 
 class Preferences;
 
-// What a page needs from the running client besides its window.
+// What a page needs from the running client besides its window. Tests point the services at
+// loopback servers and shorten the pacing.
 struct PageContext {
     QWidget* window = nullptr;  // always the main window
     Preferences* preferences = nullptr;
-    ReleaseOptions release;
+    ReleaseOptions release = ReleaseOptions::FromBuild();
+    UploadOptions upload = UploadOptions::FromBuild();
+    std::chrono::milliseconds pacing{1000};  // the pause before each mail file of a batch
+    std::string appId;                       // keys the client identifier
+    std::function<Result<std::string>()> machineId;
+    std::string clientVersion;
+
+    // The services of the real client.
+    static PageContext FromBuild(Preferences& preferences);
 };
 
 // A navigation entry. View builds the page's content anew on every selection.

@@ -1,11 +1,29 @@
 #pragma once
 
+#include <QWidget>
+
 #include "ui/pages/Page.h"
 
-class QWidget;
+class QPlainTextEdit;
 
 namespace vendlore {
 
+// The mail folder page: the user pastes the game's data path and the client stores the
+// DiscardMail folder below it as a file URI.
 QWidget* settingsScreen(const PageContext& context);
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SettingsPage(PageContext context, QWidget* parent = nullptr);
+
+private:
+    void showHelp();
+    void save();
+
+    PageContext context_;
+    QPlainTextEdit* mailInput_;
+};
 
 }  // namespace vendlore

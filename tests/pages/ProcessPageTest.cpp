@@ -1,0 +1,557 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui_support/WaitUntil.h"
+#include "pages/ShownDialogs.h"
+#include "platform/Preferences.h"
+#include "support/TempDir.h"
+#include "support/TlsTestServer.h"
+#include "ui/pages/ProcessPage.h"
+
+namespace vendlore {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CannedResponse;
+using test::ErrorDialog;
+using test::Information;
+using test::RecordedRequest;
+using test::ShownDialog;
+using test::TakeDialogs;
+using test::WaitUntil;
+
+constexpr char kAppId[] = "com.example.vendlore";
+constexpr char kMachineId[] = "4C4C4544-0042-3510-8050-B4C04F4E3732";
+constexpr char kMailSubPath[] = "Portalarium/Shroud of the Avatar/DiscardedMail";
+constexpr char kAbsent[] = "(absent)";
+
+const QString kLedgerKey = QStringLiteral("ProcessedFiles");
+const QString kMailDirKey = QStringLiteral("MailDir");
+
+const ShownDialog kUploaded =
+    Information(QStringLiteral("Uploaded"), QStringLiteral("All files have been successfully processed"));
+
+// One receipt whose item names the mail (Ropea for a.txt), so each request tells which mail it
+// carried.
+std::string MailText(std::string_view tag, std::string_view postscript) {
+    return "Your vendor sold Details:\n Rope" + std::string(tag) +
+           " x3\n Price: 1,200 gold\n Vendor Location: Dock\n Sold by: Ann\n Bought by: Ben\n"
+           " Date: 2024-05-06\n" +
+           std::string(postscript);
+}
+
+std::string MailTag(const RecordedRequest& request) {
+    constexpr std::string_view marker = "\"item\": \"Rope";
+    const size_t at = request.body.find(marker);
+    if (at == std::string::npos) {
+        return "(no receipt)";
+    }
+    const size_t start = at + marker.size();
+    return request.body.substr(start, request.body.find('"', start) - start);
+}
+
+// Lower-case hex HMAC-SHA256, computed apart from the client's own code.
+std::string HmacSha256Hex(const std::string& key, const std::string& message) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &length);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int k = 0; k < length; ++k) {
+        hex += kDigits[mac[k] >> 4];
+        hex += kDigits[mac[k] & 0xf];
+    }
+    return hex;
+}
+
+// The bar and label each time the bar's value changes.
+struct ProgressStep {
+    std::string percent;
+    std::string label;
+    bool barShown;
+
+    bool operator==(const ProgressStep&) const = default;
+};
+
+void PrintTo(const ProgressStep& step, std::ostream* out) {
+    *out << '{' << step.percent << ", \"" << step.label << "\", " << (step.barShown ? "shown" : "hidden")
+         << '}';
+}
+
+class ProcessPageTest : public ::testing::Test {
+protected:
+    ProcessPageTest()
+        : mailDir_(home_.Path(std::string("Game Data/") + kMailSubPath)),
+          preferences_(PreferencesFile{QString::fromStdString(home_.Path("preferences.json"))}) {
+        std::filesystem::create_directories(mailDir_);
+        // A data path pasted with a trailing "/" leaves a doubled separator in the stored folder.
+        StoreMailDir("file://" + home_.Path("Game Data") + "//" + kMailSubPath);
+        server_.Respond("/receipts", CannedResponse{});
+
+        context_.window = &window_;
+        context_.preferences = &preferences_;
+        context_.upload.endpoint = server_.Url("/receipts");
+        context_.upload.http.caBundle = server_.caBundle();
+        context_.upload.http.timeout = 20s;  // loopback answers at once; only a fault waits
+        context_.pacing = 0ms;
+        context_.appId = kAppId;
+        context_.machineId = [] { return Result<std::string>(std::string(kMachineId)); };
+        context_.clientVersion = "v0.6.2";
+
+        new QVBoxLayout(&window_);
+        window_.resize(480, 320);
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+
+    void StoreMailDir(const std::string& uri) {
+        ASSERT_FALSE(preferences_.SetString(kMailDirKey, QString::fromStdString(uri)).has_value());
+    }
+    void StoreLedger(const std::string& text) {
+        ASSERT_FALSE(preferences_.SetString(kLedgerKey, QString::fromStdString(text)).has_value());
+    }
+
+    // Writes a mail into the mail folder; returns its path.
+    std::string Mail(const std::string& name, std::string_view postscript = "") {
+        return home_.Write(std::string("Game Data/") + kMailSubPath + "/" + name,
+                           MailText(name.substr(0, name.find('.')), postscript));
+    }
+    void Folder(const std::string& name) { std::filesystem::create_directories(mailDir_ + "/" + name); }
+
+    // A new page in the window, in place of the previous one.
+    ProcessPage* BuildPage() {
+        delete page_;
+        page_ = new ProcessPage(context_);
+        window_.layout()->addWidget(page_);
+        // Shown and laid out now, not on the next loop pass: input is aimed at its buttons.
+        page_->show();
+        window_.layout()->activate();
+        return page_;
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* found = page_ == nullptr ? nullptr : page_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // Presses "Upload Vendor Data"; the batch has ended when this returns.
+    void Upload() { QTest::mouseClick(Find<QPushButton>("uploadButton"), Qt::LeftButton); }
+
+    void RecordProgress() {
+        auto* bar = Find<QProgressBar>("uploadProgress");
+        auto* label = Find<QLabel>("uploadStatus");
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar, label] {
+            progress_.push_back({bar->text().toStdString(), label->text().toStdString(), bar->isVisible()});
+        });
+    }
+
+    // Tags of the mails the server received, in order.
+    std::vector<std::string> UploadedTags() const {
+        std::vector<std::string> tags;
+        for (const RecordedRequest& request : server_.Requests()) {
+            tags.push_back(MailTag(request));
+        }
+        return tags;
+    }
+
+    // The ledger as a fresh reader of the preference file finds it.
+    std::string StoredLedger() const {
+        const Preferences reader(PreferencesFile{preferences_.path()});
+        return reader.String(kLedgerKey, QString::fromLatin1(kAbsent)).toStdString();
+    }
+
+    static std::string LedgerEntry(const std::string& path) {
+        return '"' + path + "\":" + std::to_string(std::filesystem::file_size(path));
+    }
+
+    void ExpectIdle() {
+        EXPECT_TRUE(Find<QProgressBar>("uploadProgress")->isHidden());
+        EXPECT_TRUE(Find<QLabel>("uploadStatus")->isHidden());
+    }
+
+    test::TempDir home_{"vendlore-pages"};
+    const std::string mailDir_;  // the folder's clean path, as ledger entries name it
+    test::TlsTestServer server_;
+    Preferences preferences_;
+    QWidget window_;
+    PageContext context_;
+    ProcessPage* page_ = nullptr;
+    std::vector<ProgressStep> progress_;
+};
+
+TEST_F(ProcessPageTest, UploadsMailFilesInNameOrderShowingProgressAndStoresTheLedger) {
+    const std::string b = Mail("b.txt");
+    const std::string a = Mail("a.txt", "a longer mail\n");
+    home_.Write(std::string("Game Data/") + kMailSubPath + "/notes.csv", "not a mail\n");
+    Folder("old");
+    BuildPage();
+    RecordProgress();
+
+    Upload();
+
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"}));
+    // Every entry counts towards the maximum of 4; only uploads move the bar until the end.
+    EXPECT_EQ(progress_, (std::vector<ProgressStep>{{"25%", "Uploading: a.txt", true},
+                                                    {"50%", "Uploading: b.txt", true},
+                                                    {"100%", "Uploading: b.txt", true},
+                                                    {"0%", "Uploading: b.txt", false}}));
+    EXPECT_EQ(Find<QProgressBar>("uploadProgress")->maximum(), 4);
+    ExpectIdle();
+    EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
+    EXPECT_EQ(StoredLedger(), "{" + LedgerEntry(a) + "," + LedgerEntry(b) + "}");
+    EXPECT_FALSE(std::filesystem::exists(mailDir_ + "/a.csv")) << "no side file unless asked for";
+}
+
+TEST_F(ProcessPageTest, OnlyLowerCaseTxtEntriesGoToTheFileProcessor) {
+    home_.Write(std::string("Game Data/") + kMailSubPath + "/MAIL.TXT", MailText("MAIL", ""));
+    Mail("a.txt");
+    Folder("x.txt");
+    BuildPage();
+
+    Upload();
+
+    EXPECT_EQ(UploadedTags(), std::vector<std::string>{"a"});
+    const std::vector<ShownDialog> dialogs = TakeDialogs(window_);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, "errorDialog");
+    const QString expected = QString::fromStdString("Failed to open file file://" + mailDir_ + "/x.txt: ");
+    EXPECT_TRUE(dialogs[0].text.startsWith(expected)) << dialogs[0].text.toStdString();
+    ExpectIdle();
+    EXPECT_EQ(StoredLedger(), kAbsent);
+}
+
+TEST_F(ProcessPageTest, UnchangedMailIsSkippedAndAResizedOneUploadedAgain) {
+    const std::string a = Mail("a.txt");
+    Mail("b.txt");
+    BuildPage();
+    Upload();
+    TakeDialogs(window_);
+    RecordProgress();
+
+    Upload();
+
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"})) << "the second batch sent nothing";
+    EXPECT_EQ(Find<QLabel>("uploadStatus")->text(), "Skipping: b.txt");
+    EXPECT_EQ(progress_, (std::vector<ProgressStep>{{"100%", "Skipping: b.txt", true},
+                                                    {"0%", "Skipping: b.txt", false}}));
+    EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
+
+    const std::string b = Mail("b.txt", "P.S. now longer\n");
+    Upload();
+
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b", "b"}));
+    EXPECT_EQ(StoredLedger(), "{" + LedgerEntry(a) + "," + LedgerEntry(b) + "}");
+}
+
+TEST_F(ProcessPageTest, AFailedUploadStopsTheBatchAndKeepsTheStoredLedger) {
+    const std::string oldLedger = R"({"/~gone/z.txt":5})";
+    StoreLedger(oldLedger);
+    Mail("a.txt");
+    Mail("b.txt");
+    Mail("c.txt");
+    server_.SetHandler([](const RecordedRequest& request) {
+        return MailTag(request) == "b"
+                   ? CannedResponse{.status = "500 Internal Server Error", .body = "<b>down</b>"}
+                   : CannedResponse{};
+    });
+    BuildPage();
+
+    Upload();
+
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(TakeDialogs(window_),
+              std::vector<ShownDialog>{
+                  ErrorDialog(QStringLiteral("Bad response from server: : 500 Internal Server Error - <b>down</b>"))});
+    ExpectIdle();
+    EXPECT_EQ(StoredLedger(), oldLedger);
+
+    server_.SetHandler([](const RecordedRequest&) { return CannedResponse{}; });
+    Upload();
+
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b", "a", "b", "c"}));
+    EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
+}
+
+TEST_F(ProcessPageTest, ResetForgetsTheLedgerSoEveryMailGoesUpAgain) {
+    Mail("a.txt");
+    Mail("b.txt");
+    BuildPage();
+    Upload();
+    TakeDialogs(window_);
+    ASSERT_NE(StoredLedger(), kAbsent);
+
+    QTest::mouseClick(Find<QPushButton>("resetButton"), Qt::LeftButton);
+
+    EXPECT_EQ(TakeDialogs(window_),
+              std::vector<ShownDialog>{Information(QStringLiteral("Reset"),
+                                                   QStringLiteral("Old files will be reprocessed next time"))});
+    EXPECT_EQ(StoredLedger(), kAbsent);
+    Upload();
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b", "a", "b"}));
+}
+
+TEST_F(ProcessPageTest, CsvBoxIsStoredAndMakesUploadsWriteTheSideFile) {
+    Mail("a.txt");
+    BuildPage();
+    QCheckBox* box = Find<QCheckBox>("csvCheck");
+    ASSERT_FALSE(box->isChecked());
+
+    box->click();
+    EXPECT_TRUE(Preferences(PreferencesFile{preferences_.path()}).Bool(QStringLiteral("CSV"), false));
+
+    // As after a restart: a new store over the same file, and the page built on it.
+    Preferences restarted(PreferencesFile{preferences_.path()});
+    context_.preferences = &restarted;
+    BuildPage();
+    EXPECT_TRUE(Find<QCheckBox>("csvCheck")->isChecked());
+    Upload();
+
+    EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
+    ASSERT_TRUE(std::filesystem::exists(mailDir_ + "/a.csv"));
+    EXPECT_EQ(home_.Read(std::string("Game Data/") + kMailSubPath + "/a.csv"),
+              "item,quantity,price,order_type,buyer,seller,location,date\n"
+              "Ropea,3,1200,Sell,Ben,Ann,Dock,2024-05-06\n");
+    delete page_;  // it uses `restarted`, which ends here
+    page_ = nullptr;
+}
+
+TEST_F(ProcessPageTest, ABadStoredLedgerIsReplacedAndEntriesOfVanishedFilesKept) {
+    const std::string a = Mail("a.txt");
+    const struct {
+        const char* name;
+        std::string stored;
+        std::string after;
+    } rows[] = {
+        {"not JSON", "not json{", "{" + LedgerEntry(a) + "}"},
+        {"a JSON array", "[1,2]", "{" + LedgerEntry(a) + "}"},
+        {"an entry of a vanished file", R"({"/~gone/z.txt":12})", "{" + LedgerEntry(a) + R"(,"/~gone/z.txt":12})"},
+    };
+    BuildPage();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StoreLedger(row.stored);
+        const size_t sent = server_.Requests().size();
+
+        Upload();
+
+        EXPECT_EQ(server_.Requests().size(), sent + 1);
+        EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded}) << "nothing else is reported";
+        EXPECT_EQ(StoredLedger(), row.after);
+    }
+}
+
+TEST_F(ProcessPageTest, AnUnsetOrUnreadableFolderIsReportedAndNothingUploaded) {
+    Mail("a.txt");
+    const std::string plainFile = home_.Write("plain.txt", "a file, not a folder");
+    const std::string missing = home_.Path("missing");
+    const struct {
+        const char* name;
+        std::optional<std::string> mailDir;  // nothing: never set
+        std::vector<std::string> shownParts;
+    } rows[] = {
+        {"never set", std::nullopt, {"The DiscardMail folder is not set: set it on the Settings page first"}},
+        {"missing folder", "file://" + missing, {"file://" + missing, "No such file or directory"}},
+        {"a file, not a folder", "file://" + plainFile, {"file://" + plainFile, "Not a directory"}},
+        {"no URI", mailDir_, {mailDir_, "no scheme"}},
+    };
+    const std::string ledger = R"({"/~gone/z.txt":3})";
+    StoreLedger(ledger);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.mailDir) {
+            StoreMailDir(*row.mailDir);
+        } else {
+            ASSERT_FALSE(preferences_.Remove(kMailDirKey).has_value());
+        }
+        BuildPage();
+
+        Upload();
+
+        const std::vector<ShownDialog> dialogs = TakeDialogs(window_);
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].kind, "errorDialog");
+        for (const std::string& part : row.shownParts) {
+            EXPECT_TRUE(dialogs[0].text.contains(QString::fromStdString(part))) << dialogs[0].text.toStdString();
+        }
+        EXPECT_TRUE(server_.Requests().empty());
+        EXPECT_EQ(StoredLedger(), ledger);
+        ExpectIdle();
+    }
+}
+
+TEST_F(ProcessPageTest, AnEmptyFolderIsASuccessfulBatch) {
+    BuildPage();
+
+    Upload();
+
+    EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
+    EXPECT_EQ(StoredLedger(), "{}");
+    EXPECT_TRUE(server_.Requests().empty());
+    ExpectIdle();
+}
+
+TEST_F(ProcessPageTest, ClientIdIsTheHmacOfTheAppIdKeyedByTheMachineId) {
+    Mail("a.txt");
+    const struct {
+        const char* name;
+        std::string machineId;
+    } rows[] = {
+        {"platform UUID", kMachineId},
+        {"key longer than a SHA-256 block", std::string(100, 'k') + "x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        context_.machineId = [id = row.machineId] { return Result<std::string>(id); };
+        ASSERT_FALSE(preferences_.Remove(kLedgerKey).has_value());
+        BuildPage();
+
+        Upload();
+
+        const std::vector<RecordedRequest> requests = server_.Requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().Header("Client-Id"), HmacSha256Hex(row.machineId, kAppId));
+        EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
+    }
+}
+
+TEST_F(ProcessPageTest, AnUnreadableMachineIdIsShownAndUploadsGoOnWithoutClientId) {
+    Mail("a.txt");
+    context_.machineId = [] { return Result<std::string>(Error{"machine id: cannot read /etc/machine-id"}); };
+    BuildPage();
+
+    Upload();
+
+    EXPECT_EQ(TakeDialogs(window_),
+              (std::vector<ShownDialog>{ErrorDialog(QStringLiteral("Machine id: cannot read /etc/machine-id")),
+                                        kUploaded}));
+    const std::vector<RecordedRequest> requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Client-Id"), "");
+}
+
+TEST_F(ProcessPageTest, APressDuringABatchRunsASecondBatchAfterTheFirst) {
+    Mail("a.txt");
+    Mail("b.txt");
+    context_.pacing = 300ms;  // time for the press to arrive while the batch waits
+    BuildPage();
+    QPushButton* upload = Find<QPushButton>("uploadButton");
+    const QPoint at = upload->mapTo(&window_, upload->rect().center());
+    // Presses once the batch has read the ledger and shown the bar, so it is in its first pause.
+    // Input comes in as from the window system: QTest's clicks skip the queue a batch holds.
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, &window_, [&] {
+        if (!Find<QProgressBar>("uploadProgress")->isVisible()) {
+            return;
+        }
+        presser.stop();
+        QWindow* window = window_.windowHandle();
+        const QPoint global = window_.mapToGlobal(at);
+        QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton,
+                                                 QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton,
+                                                 QEvent::MouseButtonRelease);
+    });
+    presser.start(1);
+
+    Upload();
+    const bool secondBatchEnded =
+        WaitUntil([&] { return window_.findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly).size() >= 2; });
+
+    EXPECT_FALSE(presser.isActive()) << "the batch never showed its bar";
+    EXPECT_TRUE(secondBatchEnded) << "the press made during the batch was lost";
+    EXPECT_EQ(TakeDialogs(window_), (std::vector<ShownDialog>{kUploaded, kUploaded}));
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"})) << "the second batch saw the first one's ledger";
+    if (secondBatchEnded) {
+        EXPECT_EQ(Find<QLabel>("uploadStatus")->text(), "Skipping: b.txt");
+    }
+}
+
+TEST_F(ProcessPageTest, PausesARealSecondBeforeEachMailFile) {
+    Mail("a.txt");
+    Mail("b.txt");
+    home_.Write(std::string("Game Data/") + kMailSubPath + "/notes.csv", "not a mail\n");
+    Folder("old");
+    context_.pacing = PageContext{}.pacing;  // the client's own pause
+    BuildPage();
+
+    const auto start = std::chrono::steady_clock::now();
+    Upload();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_GE(took, 2s);
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"}));
+}
+
+// Stands in for the main window: closing it ends the program.
+class QuitOnClose : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        QApplication::quit();
+    }
+};
+
+TEST_F(ProcessPageTest, ClosingTheWindowDuringAnUploadAbortsItAndEndsTheProgram) {
+    Mail("a.txt");
+    server_.Respond("/receipts", CannedResponse{.neverAnswer = true});
+    // Beyond the test runner's own limit: the test can only end if the transfer is aborted.
+    context_.upload.http.timeout = 10min;
+    QuitOnClose main;
+    context_.window = &main;
+    auto* page = new ProcessPage(context_);
+    (new QVBoxLayout(&main))->addWidget(page);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    bool batchReturned = false;
+    QTimer::singleShot(0, page, [&] {
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("uploadButton")), Qt::LeftButton);
+        batchReturned = true;
+    });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+        if (!server_.Requests().empty()) {
+            closer.stop();
+            QWindowSystemInterface::handleCloseEvent(main.windowHandle());
+        }
+    });
+    closer.start(10);
+
+    EXPECT_EQ(QApplication::exec(), 0);
+
+    EXPECT_TRUE(batchReturned);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(server_.Requests().size(), 1u);
+    EXPECT_TRUE(TakeDialogs(main).empty());
+    QFile stored(preferences_.path());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QJsonDocument::fromJson(stored.readAll()).isObject());
+    EXPECT_EQ(StoredLedger(), kAbsent);
+}
+
+}  // namespace
+}  // namespace vendlore
