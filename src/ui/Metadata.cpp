@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
+#include "ui/resources/DecodeImage.h"
 #include "ui/resources/Resources.h"
 #include "vendlore/BuildConfig.h"
 
@@ -28,9 +30,8 @@ void RegisterMetadata(QApplication& app) {
     app.setApplicationDisplayName(metadata.name);
     app.setApplicationVersion(metadata.version);
     app.setDesktopFileName(QString::fromLatin1(build::kAppId));
-    QPixmap icon;
-    icon.loadFromData(IconResource().content, "PNG");
-    app.setWindowIcon(QIcon(icon));
+    DecodeImageAsync(IconResource().content, QSize(256, 256), &app,
+                     [](const QImage& icon) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon))); });
 }
 
 }  // namespace vendlore

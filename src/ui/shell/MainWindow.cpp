@@ -20,14 +20,27 @@ constexpr double kDividerAt = 0.2;
 
 }  // namespace
 
+namespace {
+
+PageContext WithRelease(Preferences& preferences, ReleaseOptions release) {
+    PageContext context = PageContext::FromBuild(preferences);
+    context.release = std::move(release);
+    return context;
+}
+
+}  // namespace
+
 MainWindow::MainWindow(Preferences& preferences, ReleaseOptions release, QWidget* parent)
-    : QMainWindow(parent) {
+    : MainWindow(WithRelease(preferences, std::move(release)), parent) {}
+
+MainWindow::MainWindow(PageContext context, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vendlore"));
     buildMenu();
 
-    PageContext context{this, &preferences, std::move(release)};
-    pageArea_ = new PageArea(context);
+    context.window = this;
+    Preferences& preferences = *context.preferences;
+    pageArea_ = new PageArea(std::move(context));
     pageArea_->setObjectName(QStringLiteral("pageArea"));
     QWidget* navigation = makeNav([this](const Page& page) { pageArea_->setPage(page); }, true, preferences);
 

@@ -18,6 +18,8 @@ class MainWindow : public QMainWindow {
 
 public:
     MainWindow(Preferences& preferences, ReleaseOptions release, QWidget* parent = nullptr);
+    // The pages get their services from `context`; its window is set to this one.
+    explicit MainWindow(PageContext context, QWidget* parent = nullptr);
 
     PageArea* pageArea() const { return pageArea_; }
 

@@ -72,6 +72,9 @@ QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious, Pr
                          preferences.SetString(kCurrentPageKey, id);
                          setPage(page->second);
                      });
+    // Marks "no row" as chosen, so that the tree does not pick its first row on gaining focus
+    // when the stored page is unknown.
+    tree->setCurrentItem(nullptr);
     if (loadPrevious) {
         const QString stored = preferences.String(kCurrentPageKey, QStringLiteral("welcome"));
         for (int k = 0; k < tree->topLevelItemCount(); ++k) {

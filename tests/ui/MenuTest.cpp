@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <vector>
+
+#include "gui_support/WaitUntil.h"
+#include "ui/UiHarness.h"
+#include "ui/shell/PageArea.h"
+
+namespace vendlore {
+namespace {
+
+using Menu = test::UiHarness;
+using Clipboard = test::UiHarness;
+using test::MenuAction;
+
+TEST_F(Menu, BarHoldsFileEditHelpWithPlainItems) {
+    struct Expected {
+        QString menu;
+        std::vector<QString> items;  // an empty text stands for a separator
+    };
+    const Expected expected[] = {
+        {"File", {"", "Settings"}},
+        {"Edit", {"Cut", "Copy", "Paste", ""}},
+        {"Help", {"Documentation"}},
+    };
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow();
+
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(static_cast<size_t>(menus.size()), std::size(expected));
+    for (size_t m = 0; m < std::size(expected); ++m) {
+        SCOPED_TRACE(expected[m].menu.toStdString());
+        EXPECT_EQ(menus[m]->text(), expected[m].menu);
+        ASSERT_NE(menus[m]->menu(), nullptr);
+        const QList<QAction*> items = menus[m]->menu()->actions();
+        ASSERT_EQ(static_cast<size_t>(items.size()), expected[m].items.size());
+        for (size_t k = 0; k < expected[m].items.size(); ++k) {
+            SCOPED_TRACE(k);
+            const QAction* item = items[static_cast<qsizetype>(k)];
+            EXPECT_EQ(item->isSeparator(), expected[m].items[k].isEmpty());
+            EXPECT_EQ(item->text(), expected[m].items[k]);
+            EXPECT_TRUE(item->shortcuts().isEmpty());
+            EXPECT_TRUE(item->icon().isNull());
+            EXPECT_FALSE(item->isCheckable());
+        }
+    }
+    const QAction* settings = MenuAction(*window, "File", "Settings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->menuRole(), QAction::PreferencesRole);
+}
+
+TEST_F(Menu, SettingsOpensAnotherAppearanceWindowEachTime) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow();
+    QAction* settings = MenuAction(*window, "File", "Settings");
+    ASSERT_NE(settings, nullptr);
+
+    settings->trigger();
+    settings->trigger();
+
+    const QList<QWidget*> opened = window->findChildren<QWidget*>("appearanceWindow");
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_NE(opened[0], opened[1]);
+    for (const QWidget* appearance : opened) {
+        EXPECT_TRUE(appearance->isWindow());
+        EXPECT_TRUE(appearance->isVisible());
+        EXPECT_EQ(appearance->windowTitle(), "Appearance");
+        EXPECT_EQ(appearance->size(), QSize(480, 480));
+    }
+}
+
+TEST_F(Menu, ClosingTheMainWindowEndsTheClientAndClosesAppearanceWindows) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow();
+    QAction* settings = MenuAction(*window, "File", "Settings");
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    settings->trigger();
+    const QList<QWidget*> opened = window->findChildren<QWidget*>("appearanceWindow");
+    ASSERT_EQ(opened.size(), 2);
+    const QPointer<QWidget> first(opened[0]);
+    const QPointer<QWidget> second(opened[1]);
+
+    // As main() does: the application's loop runs until the client ends.
+    QTimer::singleShot(0, window.get(), [&] { window->close(); });
+    QTimer rescue;  // only reached when closing fails to end the loop
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QApplication::exit(1); });
+    rescue.start(20000);
+    const int exitCode = QApplication::exec();
+
+    EXPECT_EQ(exitCode, 0) << "closing the main window did not end the client";
+    EXPECT_FALSE(window->isVisible());
+    for (const QPointer<QWidget>& appearance : {first, second}) {
+        EXPECT_TRUE(appearance.isNull() || !appearance->isVisible()) << "an appearance window stayed open";
+    }
+}
+
+// A main window showing the welcome page, with an entry in its page area holding `text` and the
+// keyboard focus.
+class ClipboardTarget {
+public:
+    ClipboardTarget(MainWindow& window, const QString& text) : edit_(new QLineEdit(text, window.pageArea())) {
+        edit_->setObjectName("testEntry");
+        edit_->show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        edit_->setFocus();
+    }
+    QLineEdit& edit() { return *edit_; }
+
+private:
+    QLineEdit* edit_;
+};
+
+TEST_F(Clipboard, ItemsActOnTheMainWindowsFocusedEntry) {
+    struct Row {
+        const char* name;
+        const char* item;
+        bool selectAll;  // else the cursor stands at the end
+        bool appearanceInFront;
+        QString textAfter;
+        QString clipboardAfter;
+    };
+    const Row rows[] = {
+        {"copy", "Copy", true, false, "hello", "hello"},
+        {"cut", "Cut", true, false, "", "hello"},
+        {"paste", "Paste", false, false, "helloold", "old"},
+        {"copy, appearance window in front", "Copy", true, true, "hello", "hello"},
+        {"paste, appearance window in front", "Paste", false, true, "helloold", "old"},
+    };
+    Answer("v0.6.2", std::nullopt);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto window = ShowMainWindow();
+        ClipboardTarget target(*window, "hello");
+        ASSERT_EQ(window->focusWidget(), &target.edit());
+        if (row.selectAll) {
+            target.edit().selectAll();
+        } else {
+            target.edit().end(false);
+        }
+        if (row.appearanceInFront) {
+            QWidget* appearance = window->openAppearanceWindow();
+            QApplication::setActiveWindow(appearance);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(appearance));
+        }
+        QApplication::clipboard()->setText("old");
+        QAction* action = MenuAction(*window, "Edit", row.item);
+        ASSERT_NE(action, nullptr);
+
+        action->trigger();
+
+        EXPECT_EQ(target.edit().text(), row.textAfter);
+        EXPECT_EQ(QApplication::clipboard()->text(), row.clipboardAfter);
+    }
+}
+
+TEST_F(Clipboard, ItemsDoNothingWithoutAnEntryInFocus) {
+    Answer("v0.6.2", std::nullopt);
+    for (const bool treeFocused : {false, true}) {
+        SCOPED_TRACE(treeFocused ? "page tree in focus" : "nothing in focus");
+        const auto window = ShowMainWindow();
+        ClipboardTarget target(*window, "hello");
+        target.edit().selectAll();
+        if (treeFocused) {
+            auto* tree = window->findChild<QTreeWidget*>("navigationTree");
+            ASSERT_NE(tree, nullptr);
+            tree->setFocus();
+        } else {
+            target.edit().clearFocus();
+        }
+        ASSERT_EQ(window->focusWidget(), treeFocused ? window->findChild<QWidget*>("navigationTree") : nullptr);
+        QApplication::clipboard()->setText("old");
+
+        for (const char* item : {"Cut", "Copy", "Paste"}) {
+            QAction* action = MenuAction(*window, "Edit", item);
+            ASSERT_NE(action, nullptr);
+            action->trigger();
+        }
+
+        EXPECT_EQ(target.edit().text(), "hello");
+        EXPECT_EQ(QApplication::clipboard()->text(), "old");
+    }
+}
+
+}  // namespace
+}  // namespace vendlore

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui_support/WaitUntil.h"
+#include "ui/UiHarness.h"
+#include "ui/shell/PageArea.h"
+
+namespace vendlore {
+namespace {
+
+using Navigation = test::UiHarness;
+using test::kMessagePath;
+using test::kVersionPath;
+
+QTreeWidget* Tree(const MainWindow& window) { return window.findChild<QTreeWidget*>("navigationTree"); }
+
+QString Title(const MainWindow& window) {
+    const auto* title = window.findChild<QLabel*>("pageTitle");
+    return title != nullptr ? title->text() : QStringLiteral("<no title label>");
+}
+
+// Chooses a row the way a user does: a click on it.
+void ClickRow(QTreeWidget& tree, int row) {
+    QTreeWidgetItem* item = tree.topLevelItem(row);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+}
+
+TEST_F(Navigation, StartsOnTheStoredPage) {
+    enum class Content { None, Welcome, Other };
+    struct Row {
+        const char* name;
+        std::optional<QString> stored;
+        QString title;
+        QString storedAfter;
+        Content content;
+        std::vector<std::string> requests;
+    };
+    const Row rows[] = {
+        {"first start", std::nullopt, "Welcome", "welcome", Content::Welcome, {kMessagePath, kVersionPath}},
+        {"settings stored", QStringLiteral("settings"), "Settings", "settings", Content::Other, {}},
+        {"unknown page stored", QStringLiteral("nonsense"), "Component name", "nonsense", Content::None, {}},
+    };
+    Answer("v0.6.2", std::nullopt);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir folder("vendlore-ui-nav");
+        Preferences preferences(PreferencesFile{QString::fromStdString(folder.Path("preferences.json"))});
+        if (row.stored) {
+            ASSERT_FALSE(preferences.SetString("currentPage", *row.stored).has_value());
+        }
+        const size_t requestsBefore = server_.Requests().size();
+
+        MainWindow window(preferences, release_);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        EXPECT_EQ(Title(window), row.title);
+        const Preferences reader(PreferencesFile{preferences.path()});
+        EXPECT_EQ(reader.String("currentPage"), row.storedAfter);
+        QWidget* content = window.pageArea()->currentContent();
+        switch (row.content) {
+        case Content::None:
+            EXPECT_EQ(content, nullptr);
+            EXPECT_EQ(Tree(window)->currentItem(), nullptr);
+            break;
+        case Content::Welcome:
+            ASSERT_NE(content, nullptr);
+            EXPECT_EQ(content->objectName(), "welcomePage");
+            break;
+        case Content::Other:
+            ASSERT_NE(content, nullptr);
+            EXPECT_NE(content->objectName(), "welcomePage");
+            break;
+        }
+        if (row.content != Content::None) {
+            ASSERT_NE(Tree(window)->currentItem(), nullptr);
+            EXPECT_EQ(Tree(window)->currentItem()->text(0), row.title);
+            ASSERT_NE(content, nullptr);
+            EXPECT_TRUE(content->isVisible());
+        }
+        const std::vector<std::string> all = RequestedPaths();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(requestsBefore), all.end()),
+                  row.requests);
+    }
+}
+
+TEST_F(Navigation, TreeListsThreePagesWithoutExpanders) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow();
+    QTreeWidget* tree = Tree(*window);
+    ASSERT_NE(tree, nullptr);
+
+    EXPECT_FALSE(tree->rootIsDecorated());
+    const std::pair<QString, QString> expected[] = {
+        {"Welcome", "welcome"}, {"Settings", "settings"}, {"Process", "process"}};
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const QTreeWidgetItem* item = tree->topLevelItem(k);
+        EXPECT_EQ(item->text(0), expected[k].first);
+        EXPECT_EQ(item->data(0, Qt::UserRole).toString(), expected[k].second);
+        EXPECT_EQ(item->childCount(), 0);
+    }
+}
+
+TEST_F(Navigation, ChoosingTheShownPageAgainKeepsIt) {
+    Answer("v0.7.0", std::nullopt);
+    const auto window = ShowMainWindow();
+    const QPointer<QWidget> shown = window->pageArea()->currentContent();
+    ASSERT_FALSE(shown.isNull());
+    const size_t requests = server_.Requests().size();
+
+    ClickRow(*Tree(*window), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(window->pageArea()->currentContent(), shown.data());
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(server_.Requests().size(), requests) << "the welcome page asked for news again";
+}
+
+TEST_F(Navigation, ChoosingWelcomeAfterAnotherPageRebuildsIt) {
+    Answer("v0.7.0", std::nullopt);
+    const auto window = ShowMainWindow();
+    const QPointer<QWidget> first = window->pageArea()->currentContent();
+    ASSERT_EQ(RequestedPaths(), (std::vector<std::string>{kMessagePath, kVersionPath}));
+
+    ClickRow(*Tree(*window), 1);
+    EXPECT_EQ(Title(*window), "Settings");
+    EXPECT_EQ(StoredPageOnDisk(), "settings");
+    EXPECT_TRUE(test::WaitUntil([&] { return first.isNull(); })) << "the old page was never removed";
+
+    ClickRow(*Tree(*window), 0);
+    EXPECT_EQ(Title(*window), "Welcome");
+    EXPECT_EQ(StoredPageOnDisk(), "welcome");
+    QWidget* rebuilt = window->pageArea()->currentContent();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->objectName(), "welcomePage");
+    EXPECT_NE(rebuilt->findChild<QLabel*>("updateLink"), nullptr);
+    EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{kMessagePath, kVersionPath, kMessagePath, kVersionPath}));
+}
+
+}  // namespace
+}  // namespace vendlore

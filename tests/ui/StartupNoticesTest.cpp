@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gui_support/WaitUntil.h"
+#include "support/CaptureStderr.h"
+#include "ui/UiHarness.h"
+#include "ui/shell/Startup.h"
+
+namespace vendlore {
+namespace {
+
+using StartupNotices = test::UiHarness;
+
+// Lines of the client's own log ("YYYY/MM/DD HH:MM:SS ..."), without the toolkit's chatter.
+std::vector<std::string> LogLines(const test::CaptureStderr& capture) {
+    static const std::regex stamped(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} .*)");
+    std::vector<std::string> lines;
+    for (const std::string& line : capture.Lines()) {
+        if (std::regex_match(line, stamped)) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(StartupNotices, UpdateAndMessageShowTwoNoticesWithTheMessageOnTop) {
+    Answer("v0.7.0\n", "Servers down\nat noon");
+    const auto window = ShowMainWindow(QStringLiteral("process"));
+
+    AnnounceNews(window.get(), release_);
+
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    auto* top = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(top, nullptr) << "no notice is modal";
+    EXPECT_EQ(top->windowTitle(), "Vendlore Message");
+    EXPECT_EQ(top->text(), "Servers down\nat noon");
+    EXPECT_TRUE(top->isVisible());
+
+    const QPointer<QMessageBox> message(top);
+    top->close();
+    ASSERT_TRUE(test::WaitUntil([&] { return message.isNull(); }));
+    auto* below = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(below, nullptr) << "the update notice should be under the message notice";
+    EXPECT_EQ(below->windowTitle(), "Update Available");
+    EXPECT_EQ(below->text(), "version v0.7.0 is available\nGo to the Welcome page for details");
+    EXPECT_TRUE(below->isVisible());
+    EXPECT_EQ(below->parentWidget(), window.get());
+}
+
+TEST_F(StartupNotices, NoNewsShowsNothingAndFailuresAreLoggedOncePerRequest) {
+    const std::string version = "GET {service}/version.txt: ";
+    const std::string message = "GET {service}/message.txt: ";
+    struct Row {
+        const char* name;
+        bool reachable;
+        const char* storedPage;
+        std::vector<std::string> logged;  // what each log line starts with after its time stamp
+    };
+    const Row rows[] = {
+        {"same version, no message", true, "process", {}},
+        {"service unreachable", false, "process", {version, message}},
+        // The welcome page asks for the message first, then for the version.
+        {"service unreachable, welcome page stored", false, "welcome", {message, version, version, message}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Answer("v0.6.2", std::nullopt);
+        if (row.reachable) {
+            PointAtService();
+        } else {
+            PointAtClosedPort();
+        }
+        const std::string service = release_.versionUrl.substr(0, release_.versionUrl.rfind('/'));
+        std::vector<std::string> logLines;
+        std::unique_ptr<MainWindow> window;
+        {
+            const test::CaptureStderr capture;
+            window = ShowMainWindow(QString::fromLatin1(row.storedPage));
+            AnnounceNews(window.get(), release_);
+            logLines = LogLines(capture);
+        }
+
+        EXPECT_TRUE(window->findChildren<QMessageBox*>().isEmpty());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_EQ(logLines.size(), row.logged.size());
+        for (size_t k = 0; k < logLines.size(); ++k) {
+            std::string expected = row.logged[k];
+            expected.replace(expected.find("{service}"), 9, service);
+            EXPECT_EQ(logLines[k].substr(20, expected.size()), expected) << logLines[k];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vendlore
