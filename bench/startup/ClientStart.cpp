@@ -5,12 +5,9 @@
 #include <cstdio>
 
 #include "FirstFrame.h"
-#include "platform/Preferences.h"
-#include "platform/Theme.h"
-#include "ui/Metadata.h"
-#include "ui/shell/MainWindow.h"
+#include "core/painter/CacheDuration.h"
+#include "core/painter/RasterCache.h"
 #include "ui/shell/Startup.h"
-#include "vendlore/BuildConfig.h"
 
 int main(int argc, char* argv[]) {
     using namespace vendlore;
@@ -18,19 +15,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s VERSION_URL MESSAGE_URL CA_BUNDLE\n", argv[0]);
         return 2;
     }
+    Rasters().SetCacheDuration(CacheDurationFromEnvironment());
+    svgCacheJanitor();
     const std::int64_t applicationCreated = bench::MonotonicNs();
     QApplication app(argc, argv);
-    RegisterMetadata(app);
-    ApplyAppearance("", "blue");
-    Preferences preferences(QString::fromLatin1(build::kAppId));
-    ReleaseOptions release = ReleaseOptions::FromBuild();
-    release.versionUrl = argv[1];
-    release.messageUrl = argv[2];
-    release.http.caBundle = argv[3];
-
-    MainWindow window(preferences, release);
-    bench::ReportFirstFrame(window, applicationCreated);
-    window.show();
-    AnnounceNews(&window, release);
-    return app.exec();
+    ClientStart start;
+    start.release.versionUrl = argv[1];
+    start.release.messageUrl = argv[2];
+    start.release.http.caBundle = argv[3];
+    start.beforeShow = [applicationCreated](QWidget& window) { bench::ReportFirstFrame(window, applicationCreated); };
+    return RunClient(app, start);
 }

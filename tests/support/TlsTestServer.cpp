@@ -361,7 +361,8 @@ TlsTestServer::~TlsTestServer() {
 std::string TlsTestServer::Url(std::string_view path, std::string_view host) const {
     std::string url = transport_ == Transport::Tls ? "https://" : "http://";
     url += host;
-    url += ":" + std::to_string(port_);
+    url += ':';
+    url += std::to_string(port_);
     if (!path.starts_with('/')) {
         url += '/';
     }

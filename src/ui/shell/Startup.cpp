@@ -1,10 +1,18 @@
 #include "ui/shell/Startup.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/AppearanceSettings.h"
+#include "platform/AppearanceWatcher.h"
 #include "platform/Dialogs.h"
+#include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "ui/FetchNews.h"
+#include "ui/Metadata.h"
+#include "ui/shell/MainWindow.h"
+#include "vendlore/BuildConfig.h"
 
 namespace vendlore {
 void AnnounceNews(QWidget* window, const ReleaseOptions& release) {
@@ -22,6 +30,25 @@ void AnnounceNews(QWidget* window, const ReleaseOptions& release) {
     if (message->update) {
         ShowInformation(window, QStringLiteral("Vendlore Message"), QString::fromStdString(message->text));
     }
+}
+
+int RunClient(QApplication& app, const ClientStart& start) {
+    RegisterMetadata(app);
+    ApplyAppearance("", "blue");
+    AppearanceWatcher appearance(AppearanceSettingsPath());
+    appearance.ApplyNow();  // no usable file: the defaults above stay
+    Preferences preferences(QString::fromLatin1(build::kAppId));
+
+    MainWindow window(preferences, start.release);
+    if (start.beforeShow) {
+        start.beforeShow(window);
+    }
+    window.show();
+    AnnounceNews(&window, start.release);
+    if (!window.isVisible()) {
+        return 0;  // closed while the news was being fetched
+    }
+    return app.exec();
 }
 
 }  // namespace vendlore

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include "core/release/ReleaseInfo.h"
 
+class QApplication;
 class QWidget;
 
 namespace vendlore {
@@ -9,5 +12,15 @@ namespace vendlore {
 // Asks the service for a newer version and for its message, and shows a notice over the
 // window for each that brings news; the message notice comes last, on top.
 void AnnounceNews(QWidget* window, const ReleaseOptions& release);
+
+struct ClientStart {
+    ReleaseOptions release = ReleaseOptions::FromBuild();
+    std::function<void(QWidget& mainWindow)> beforeShow;  // lets a benchmark watch the window
+};
+
+// The client from the application's creation on: identity, appearance (applied before the main
+// window is first shown, then followed as the settings file changes), preferences, the main
+// window and the start-up notices; then the event loop until the main window closes.
+int RunClient(QApplication& app, const ClientStart& start = {});
 
 }  // namespace vendlore
