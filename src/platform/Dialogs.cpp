@@ -15,7 +15,10 @@ QMessageBox* ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString&
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAccessibleName(title);
     box->setAccessibleDescription(text);
-    box->open();  // window-modal; the caller goes on
+    box->setWindowModality(Qt::WindowModal);
+    // Window-modal, and the caller goes on. Opened from the event queue, so that input held back
+    // while work waited reaches its widgets before the dialog blocks the window.
+    QMetaObject::invokeMethod(box, qOverload<>(&QMessageBox::open), Qt::QueuedConnection);
     return box;
 }
 

@@ -237,7 +237,7 @@ TEST_F(ProcessPageTest, OnlyLowerCaseTxtEntriesGoToTheFileProcessor) {
     EXPECT_EQ(UploadedTags(), std::vector<std::string>{"a"});
     const std::vector<ShownDialog> dialogs = TakeDialogs(window_);
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].kind, "errorDialog");
+    EXPECT_EQ(dialogs[0].kind, QStringLiteral("errorDialog"));
     const QString expected = QString::fromStdString("Failed to open file file://" + mailDir_ + "/x.txt: ");
     EXPECT_TRUE(dialogs[0].text.startsWith(expected)) << dialogs[0].text.toStdString();
     ExpectIdle();
@@ -255,7 +255,7 @@ TEST_F(ProcessPageTest, UnchangedMailIsSkippedAndAResizedOneUploadedAgain) {
     Upload();
 
     EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"})) << "the second batch sent nothing";
-    EXPECT_EQ(Find<QLabel>("uploadStatus")->text(), "Skipping: b.txt");
+    EXPECT_EQ(Find<QLabel>("uploadStatus")->text(), QStringLiteral("Skipping: b.txt"));
     EXPECT_EQ(progress_, (std::vector<ProgressStep>{{"100%", "Skipping: b.txt", true},
                                                     {"0%", "Skipping: b.txt", false}}));
     EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
@@ -393,7 +393,7 @@ TEST_F(ProcessPageTest, AnUnsetOrUnreadableFolderIsReportedAndNothingUploaded) {
 
         const std::vector<ShownDialog> dialogs = TakeDialogs(window_);
         ASSERT_EQ(dialogs.size(), 1u);
-        EXPECT_EQ(dialogs[0].kind, "errorDialog");
+        EXPECT_EQ(dialogs[0].kind, QStringLiteral("errorDialog"));
         for (const std::string& part : row.shownParts) {
             EXPECT_TRUE(dialogs[0].text.contains(QString::fromStdString(part))) << dialogs[0].text.toStdString();
         }
@@ -486,7 +486,7 @@ TEST_F(ProcessPageTest, APressDuringABatchRunsASecondBatchAfterTheFirst) {
     EXPECT_EQ(TakeDialogs(window_), (std::vector<ShownDialog>{kUploaded, kUploaded}));
     EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"})) << "the second batch saw the first one's ledger";
     if (secondBatchEnded) {
-        EXPECT_EQ(Find<QLabel>("uploadStatus")->text(), "Skipping: b.txt");
+        EXPECT_EQ(Find<QLabel>("uploadStatus")->text(), QStringLiteral("Skipping: b.txt"));
     }
 }
 

@@ -63,7 +63,9 @@ TEST(Dialogs, ShowWindowModalPlainTextAndReturnAtOnce) {
         const QPointer<QMessageBox> box = row.show(&parent);
 
         ASSERT_FALSE(box.isNull()) << "the box was gone when the call returned";
-        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(box->isVisible()) << "opened from the event queue, after held input";
+        ASSERT_TRUE(test::WaitUntil([&] { return box.isNull() || box->isVisible(); }));
+        ASSERT_FALSE(box.isNull());
         EXPECT_EQ(box->parentWidget(), &parent);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->objectName(), row.objectName);

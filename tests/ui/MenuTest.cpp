@@ -15,6 +15,7 @@
 
 #include "gui_support/WaitUntil.h"
 #include "ui/UiHarness.h"
+#include "ui/appearance/AppearanceEditor.h"
 #include "ui/shell/PageArea.h"
 
 namespace vendlore {
@@ -77,6 +78,9 @@ TEST_F(Menu, SettingsOpensAnotherAppearanceWindowEachTime) {
         EXPECT_TRUE(appearance->isVisible());
         EXPECT_EQ(appearance->windowTitle(), "Appearance");
         EXPECT_EQ(appearance->size(), QSize(480, 480));
+        const auto* editor = appearance->findChild<AppearanceEditor*>();
+        ASSERT_NE(editor, nullptr) << "the window holds no appearance editor";
+        EXPECT_EQ(editor->geometry(), appearance->rect());
     }
 }
 

@@ -38,6 +38,7 @@ TEST_F(StartupNotices, UpdateAndMessageShowTwoNoticesWithTheMessageOnTop) {
 
     const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
     ASSERT_EQ(boxes.size(), 2);
+    ASSERT_TRUE(test::WaitUntil([&] { return boxes[0]->isVisible() && boxes[1]->isVisible(); }));
     auto* top = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(top, nullptr) << "no notice is modal";
     EXPECT_EQ(top->windowTitle(), "Vendlore Message");

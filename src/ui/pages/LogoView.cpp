@@ -8,8 +8,9 @@
 namespace vendlore {
 namespace {
 
-// Large enough for the logo on a big window at twice the pixel density.
-const QSize kLargestShown(1200, 1200);
+// The welcome box keeps the logo near its minimum size; decoding for three times that covers
+// dense screens without holding the full-size image.
+constexpr int kDecodeFactor = 3;
 
 }  // namespace
 
@@ -28,7 +29,7 @@ void LogoView::reload() {
     }
     loadedName_ = name;
     // Decoding the large emblem takes a while: the page shows at once and the logo follows.
-    DecodeImageAsync(resource_.Content(), kLargestShown, this, [this, name](const QImage& image) {
+    DecodeImageAsync(resource_.Content(), minimumSize() * kDecodeFactor, this, [this, name](const QImage& image) {
         if (name == loadedName_) {
             pixmap_ = QPixmap::fromImage(image);
             scaled_ = QPixmap();

@@ -207,8 +207,8 @@ bool ProcessPage::uploadFolder() {
 
 void ProcessPage::finishBatch() {
     pbar_->setValue(pbar_->maximum());
-    QMetaObject::invokeMethod(this, [this] { ShowInformation(context_.window, QStringLiteral("Uploaded"),
-                    QStringLiteral("All files have been successfully processed")); }, Qt::QueuedConnection);
+    ShowInformation(context_.window, QStringLiteral("Uploaded"),
+                    QStringLiteral("All files have been successfully processed"));
     pbar_->hide();
     pbar_->setValue(0);
     fileText_->hide();

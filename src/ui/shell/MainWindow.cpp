@@ -5,8 +5,11 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QSplitter>
+#include <QVBoxLayout>
 
+#include "platform/AppearanceSettings.h"
 #include "platform/Browser.h"
+#include "ui/appearance/AppearanceEditor.h"
 #include "ui/shell/Navigation.h"
 #include "ui/shell/PageArea.h"
 #include "vendlore/BuildConfig.h"
@@ -33,16 +36,18 @@ PageContext WithRelease(Preferences& preferences, ReleaseOptions release) {
 MainWindow::MainWindow(Preferences& preferences, ReleaseOptions release, QWidget* parent)
     : MainWindow(WithRelease(preferences, std::move(release)), parent) {}
 
-MainWindow::MainWindow(PageContext context, QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(PageContext context, QWidget* parent, bool selectStoredPageNow)
+    : QMainWindow(parent), preferences_(*context.preferences) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vendlore"));
     buildMenu();
 
     context.window = this;
-    Preferences& preferences = *context.preferences;
     pageArea_ = new PageArea(std::move(context));
     pageArea_->setObjectName(QStringLiteral("pageArea"));
-    QWidget* navigation = makeNav([this](const Page& page) { pageArea_->setPage(page); }, true, preferences);
+    navigation_ =
+        makeNav([this](const Page& page) { pageArea_->setPage(page); }, selectStoredPageNow, preferences_);
+    QWidget* navigation = navigation_;
 
     split_ = new QSplitter(Qt::Horizontal);
     split_->setObjectName(QStringLiteral("mainSplit"));
@@ -55,6 +60,8 @@ MainWindow::MainWindow(PageContext context, QWidget* parent) : QMainWindow(paren
     const int left = static_cast<int>(kWidth * kDividerAt);
     split_->setSizes({left, kWidth - left});
 }
+
+void MainWindow::selectStoredPage() { SelectStoredPage(navigation_, preferences_); }
 
 void MainWindow::buildMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
@@ -107,6 +114,9 @@ QWidget* MainWindow::openAppearanceWindow() {
     window->setObjectName(QStringLiteral("appearanceWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QStringLiteral("Appearance"));
+    auto* content = new QVBoxLayout(window);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(LoadAppearanceScreen(NewSettings(), window));  // a new state per window
     window->resize(480, 480);
     window->show();
     return window;

@@ -18,8 +18,11 @@ class MainWindow : public QMainWindow {
 
 public:
     MainWindow(Preferences& preferences, ReleaseOptions release, QWidget* parent = nullptr);
-    // The pages get their services from `context`; its window is set to this one.
-    explicit MainWindow(PageContext context, QWidget* parent = nullptr);
+    // The pages get their services from `context`; its window is set to this one. The stored
+    // page is shown at once, or, with selectStoredPageNow false, when selectStoredPage() is called.
+    explicit MainWindow(PageContext context, QWidget* parent = nullptr, bool selectStoredPageNow = true);
+
+    void selectStoredPage();
 
     PageArea* pageArea() const { return pageArea_; }
 
@@ -34,6 +37,8 @@ private:
     void forwardToFocused(const char* clipboardOperation);
 
     PageArea* pageArea_;
+    QWidget* navigation_;
+    Preferences& preferences_;
     QSplitter* split_;
 };
 

@@ -75,22 +75,27 @@ QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious, Pr
     // Marks "no row" as chosen, so that the tree does not pick its first row on gaining focus
     // when the stored page is unknown.
     tree->setCurrentItem(nullptr);
-    if (loadPrevious) {
-        const QString stored = preferences.String(kCurrentPageKey, QStringLiteral("welcome"));
-        for (int k = 0; k < tree->topLevelItemCount(); ++k) {
-            if (tree->topLevelItem(k)->data(0, kIdRole).toString() == stored) {
-                tree->setCurrentItem(tree->topLevelItem(k));
-                break;
-            }
-        }
-    }
     auto* navigation = new QWidget;
     navigation->setObjectName(QStringLiteral("navigation"));
     auto* layout = new QHBoxLayout(navigation);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch();
     layout->addWidget(tree);
+    if (loadPrevious) {
+        SelectStoredPage(navigation, preferences);
+    }
     return navigation;
+}
+
+void SelectStoredPage(QWidget* navigation, Preferences& preferences) {
+    auto* tree = navigation->findChild<QTreeWidget*>(QStringLiteral("navigationTree"));
+    const QString stored = preferences.String(kCurrentPageKey, QStringLiteral("welcome"));
+    for (int k = 0; k < tree->topLevelItemCount(); ++k) {
+        if (tree->topLevelItem(k)->data(0, kIdRole).toString() == stored) {
+            tree->setCurrentItem(tree->topLevelItem(k));
+            return;
+        }
+    }
 }
 
 }  // namespace vendlore

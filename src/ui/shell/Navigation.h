@@ -15,4 +15,8 @@ class Preferences;
 // `currentPage` and shows the page; with loadPrevious the stored page is selected at once.
 QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious, Preferences& preferences);
 
+// Selects the page stored in `currentPage` ("welcome" when absent) in a navigation made by
+// makeNav, which shows it; an unknown id selects nothing.
+void SelectStoredPage(QWidget* navigation, Preferences& preferences);
+
 }  // namespace vendlore

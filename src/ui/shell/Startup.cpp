@@ -39,11 +39,15 @@ int RunClient(QApplication& app, const ClientStart& start) {
     appearance.ApplyNow();  // no usable file: the defaults above stay
     Preferences preferences(QString::fromLatin1(build::kAppId));
 
-    MainWindow window(preferences, start.release);
+    PageContext context = PageContext::FromBuild(preferences);
+    context.release = start.release;
+    // Shown before the stored page is built: the window draws while that page fetches its news.
+    MainWindow window(std::move(context), nullptr, false);
     if (start.beforeShow) {
         start.beforeShow(window);
     }
     window.show();
+    window.selectStoredPage();
     AnnounceNews(&window, start.release);
     if (!window.isVisible()) {
         return 0;  // closed while the news was being fetched

@@ -1,0 +1,72 @@
+#include "ui/appearance/ColorSwatch.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace vendlore {
+namespace {
+
+constexpr int kOutlineWidth = 5;
+
+}  // namespace
+
+ColorSwatch::ColorSwatch(std::string name, QColor color, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), color_(color) {
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QString::fromStdString(name_));
+}
+
+QSize ColorSwatch::sizeHint() const {
+    const int side = fontMetrics().height() + 2 * kOutlineWidth;
+    return minimumSizeHint().expandedTo({side, side});
+}
+
+void ColorSwatch::setSelected(bool selected) {
+    if (selected_ != selected) {
+        selected_ = selected;
+        update();
+    }
+}
+
+void ColorSwatch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), color_);
+    if (selected_) {
+        // The running theme's primary colour, not the swatch's: it shows which one is chosen.
+        const QColor outline = palette().color(QPalette::Highlight);
+        const int inset = kOutlineWidth / 2;
+        painter.setPen(QPen(outline, kOutlineWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+    }
+    if (hasFocus()) {
+        // Black or white, whichever stands out on the fill.
+        const QColor ink = color_.lightnessF() > 0.55 ? QColor(Qt::black) : QColor(Qt::white);
+        painter.setPen(QPen(ink, 1, Qt::DotLine));
+        const int inset = kOutlineWidth + 1;
+        painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+    }
+}
+
+void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit tapped();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit tapped();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace vendlore
