@@ -19,6 +19,7 @@
 #include "platform/FileUris.h"
 #include "platform/MachineId.h"
 #include "platform/Preferences.h"
+#include "ui/pages/Inset.h"
 
 namespace vendlore {
 namespace {
@@ -33,13 +34,6 @@ Result<int64_t> FileSize(const std::string& path) {
         return Error{"stat " + path + ": " + std::strerror(errno)};
     }
     return static_cast<int64_t>(info.st_size);
-}
-
-QWidget* Inset(QWidget* child) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->addWidget(child);
-    return holder;
 }
 
 }  // namespace
@@ -111,6 +105,77 @@ void ProcessPage::runBatch() {
     }
 }
 
+std::optional<std::string> ProcessPage::deriveClientId() {
+    const auto machineId = RunBlocking([&] { return context_.machineId(); });
+    if (!machineId) {
+        return std::nullopt;
+    }
+    if (!*machineId) {
+        showError(machineId->error().text);  // the batch goes on without an identifier
+        return std::string();
+    }
+    return ClientIdentifier(machineId->value(), context_.appId);
+}
+
+std::optional<Result<std::vector<FileUri>>> ProcessPage::listMailFolder(const std::string& folderText) {
+    return RunBlocking([&]() -> Result<std::vector<FileUri>> {
+        Result<ParsedUri> folder = ParseUri(folderText);
+        if (!folder) {
+            return folder.error();
+        }
+        return ListFolder(*folder);
+    });
+}
+
+ProcessPage::NextUpload ProcessPage::findNextUpload(const std::vector<FileUri>& entries, size_t from,
+                                                    const Ledger& ledger, AbortSignal& pause) const {
+    for (size_t index = from; index < entries.size(); ++index) {
+        const FileUri& entry = entries[index];
+        if (UriExtension(entry) != ".txt") {
+            continue;
+        }
+        if (!pause.SleepFor(context_.pacing)) {
+            break;  // the client is closing
+        }
+        const Result<int64_t> size = FileSize(entry.path);
+        if (!size) {
+            LogLine(size.error().text);
+            return {index, std::nullopt};
+        }
+        const auto known = ledger.find(entry.path);
+        if (known == ledger.end() || known->second != *size) {
+            return {index, *size};
+        }
+        // Runs on the worker: the label is changed on the GUI thread, in order.
+        const QString text = QStringLiteral("Skipping: ") + QString::fromStdString(UriName(entry));
+        QMetaObject::invokeMethod(fileText_, [label = fileText_, text] { label->setText(text); },
+                                  Qt::QueuedConnection);
+    }
+    return {entries.size(), std::nullopt};
+}
+
+std::optional<bool> ProcessPage::uploadMail(const FileUri& entry, const std::string& apikey) {
+    ++fileCount_;
+    fileText_->setText(QStringLiteral("Uploading: ") + QString::fromStdString(UriName(entry)));
+    UploadOptions upload = context_.upload;
+    AbortSignal abort;
+    upload.http.abort = &abort;
+    const bool csv = csv_;
+    const auto outcome = RunBlocking(
+        [&] { return ProcessFile(entry, apikey, context_.clientVersion, csv, upload); }, &abort);
+    if (!outcome) {
+        return std::nullopt;
+    }
+    if (!outcome->ok()) {
+        showError(outcome->msg + ": " + outcome->err->text);
+        pbar_->hide();
+        fileText_->hide();
+        success_ = false;
+        return false;
+    }
+    return true;
+}
+
 bool ProcessPage::uploadFolder() {
     const QPointer<ProcessPage> alive(this);
     const QString mailDir = context_.preferences->String(kMailDirKey);
@@ -118,26 +183,14 @@ bool ProcessPage::uploadFolder() {
         showError("the DiscardMail folder is not set: set it on the Settings page first");
         return false;
     }
-    std::string apikey;
-    const auto machineId = RunBlocking([&] { return context_.machineId(); });
-    if (!machineId || !alive) {
-        return false;
-    }
-    if (*machineId) {
-        apikey = ClientIdentifier(machineId->value(), context_.appId);
-    } else {
-        showError(machineId->error().text);  // the batch goes on without an identifier
+    const std::optional<std::string> apikey = deriveClientId();
+    if (!apikey || !alive) {
+        return false;  // the client is closing
     }
     Ledger ledger = ReadLedger(context_.preferences->String(kLedgerKey).toStdString());
 
     const std::string folderText = mailDir.toStdString();
-    const auto listing = RunBlocking([&]() -> Result<std::vector<FileUri>> {
-        Result<ParsedUri> folder = ParseUri(folderText);
-        if (!folder) {
-            return folder.error();
-        }
-        return ListFolder(*folder);
-    });
+    const auto listing = listMailFolder(folderText);
     if (!listing || !alive) {
         return false;
     }
@@ -151,51 +204,26 @@ bool ProcessPage::uploadFolder() {
     pbar_->show();
     fileText_->show();
 
-    for (const FileUri& entry : entries) {
-        if (UriExtension(entry) != ".txt") {
-            continue;
-        }
+    size_t from = 0;
+    while (true) {
+        // The pauses and the skipped files stay on the worker; only uploads come back here.
         AbortSignal pause;
-        const auto size = RunBlocking(
-            [&] {
-                pause.SleepFor(context_.pacing);
-                return FileSize(entry.path);
-            },
-            &pause);
-        if (!size || !alive) {
+        const auto next = RunBlocking([&] { return findNextUpload(entries, from, ledger, pause); }, &pause);
+        if (!next || !alive) {
             return false;
         }
-        if (!*size) {
-            LogLine(size->error().text);
+        if (next->index == entries.size()) {
+            break;
         }
-        const QString name = QString::fromStdString(UriName(entry));
-        const auto known = ledger.find(entry.path);
-        if (*size && known != ledger.end() && known->second == size->value()) {
-            fileText_->setText(QStringLiteral("Skipping: ") + name);
-            continue;
-        }
-        ++fileCount_;
-        fileText_->setText(QStringLiteral("Uploading: ") + name);
-        UploadOptions upload = context_.upload;
-        AbortSignal abort;
-        upload.http.abort = &abort;
-        const bool csv = csv_;
-        const auto outcome = RunBlocking(
-            [&] { return ProcessFile(entry, apikey, context_.clientVersion, csv, upload); }, &abort);
-        if (!outcome || !alive) {
+        const std::optional<bool> uploaded = uploadMail(entries[next->index], *apikey);
+        if (!uploaded || !alive || !*uploaded) {
             return false;
         }
-        if (!outcome->ok()) {
-            showError(outcome->msg + ": " + outcome->err->text);
-            pbar_->hide();
-            fileText_->hide();
-            success_ = false;
-            return false;
-        }
-        if (*size) {
-            ledger[entry.path] = size->value();
+        if (next->size) {
+            ledger[entries[next->index].path] = *next->size;
         }
         pbar_->setValue(static_cast<int>(fileCount_));
+        from = next->index + 1;
     }
     if (Status stored = context_.preferences->SetString(kLedgerKey, QString::fromStdString(EncodeLedger(ledger)))) {
         LogLine(stored->text);

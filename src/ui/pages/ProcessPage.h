@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "core/AbortSignal.h"
+#include "core/files/FileUri.h"
+#include "core/upload/Ledger.h"
 #include "ui/pages/Page.h"
 
 class QCheckBox;
@@ -26,8 +32,22 @@ private:
     void reset();
     void setCsv(bool checked);
 
+    // The next mail file to upload from `from` on (entries.size() when none), with its size
+    // when it could be read.
+    struct NextUpload {
+        size_t index;
+        std::optional<int64_t> size;
+    };
+
     // One batch; false when it stopped on an error (already shown) or the client is closing.
     bool uploadFolder();
+    // Each: nothing when the client is closing meanwhile.
+    std::optional<std::string> deriveClientId();
+    std::optional<Result<std::vector<FileUri>>> listMailFolder(const std::string& folderText);
+    std::optional<bool> uploadMail(const FileUri& entry, const std::string& apikey);
+    // Runs on a worker: pauses before each mail file and skips those the ledger holds unchanged.
+    NextUpload findNextUpload(const std::vector<FileUri>& entries, size_t from, const Ledger& ledger,
+                              AbortSignal& pause) const;
     void finishBatch();
     void showError(const std::string& text);
 

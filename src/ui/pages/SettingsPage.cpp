@@ -7,6 +7,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
+#include "ui/pages/Inset.h"
 
 namespace vendlore {
 namespace {
@@ -18,13 +19,6 @@ const QString kHelpText = QStringLiteral(
     "1) Launch the game\n2) Go to the Options Menu\n3) Click the Cog in upper Right corner\n"
     "4) Configure Data Path\n5) Copy text in the \"New:\" field\n6) Hit the \"Cancel\" button\n"
     "7) Paste the text in the \"DiscardMail Folder\" field below");
-
-QWidget* Inset(QWidget* child) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->addWidget(child);
-    return holder;
-}
 
 }  // namespace
 
