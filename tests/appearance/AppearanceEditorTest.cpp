@@ -100,9 +100,10 @@ protected:
         OpenEditor open;
         open.window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(open.window.get());
-        Settings settings = NewSettings(path.empty() ? path_ : path,
-                                        [this](std::string_view reason, const Status&,
-                                               std::source_location) { loadLog_.emplace_back(reason); });
+        const auto log = [this](std::string_view reason, const Status&, std::source_location) {
+            loadLog_.emplace_back(reason);
+        };
+        Settings settings = NewSettings(path.empty() ? path_ : path, log);
         open.editor = LoadAppearanceScreen(std::move(settings), open.window.get());
         layout->addWidget(open.editor);
         open.window->resize(480, 480);
@@ -247,15 +248,19 @@ TEST_F(AppearanceEditorTest, ApplyWritesTheRecordAndResizesTheLetters) {
     };
     const Row rows[] = {
         {"nothing chosen, no file: sized as for 1.0", 1.3f, std::nullopt, nullptr,
-         R"({"theme":"","scale":0,"primary_color":"","cloud_name":"","cloud_config":"","no_animations":false})",
+         R"({"theme":"","scale":0,"primary_color":"",)"
+         R"("cloud_name":"","cloud_config":"","no_animations":false})",
          1.0f},
-        {"large, other members kept", 1, 
-         R"({"theme":"dark","primary_color":"purple","cloud_name":"c","cloud_config":"k","no_animations":true,"extra":1})",
+        {"large, other members kept", 1,
+         R"({"theme":"dark","primary_color":"purple",)"
+         R"("cloud_name":"c","cloud_config":"k","no_animations":true,"extra":1})",
          "Large",
-         R"({"theme":"dark","scale":1.3,"primary_color":"purple","cloud_name":"c","cloud_config":"k","no_animations":true})",
+         R"({"theme":"dark","scale":1.3,"primary_color":"purple",)"
+         R"("cloud_name":"c","cloud_config":"k","no_animations":true})",
          1.3f},
         {"tiny", 1, std::nullopt, "Tiny",
-         R"({"theme":"","scale":0.5,"primary_color":"","cloud_name":"","cloud_config":"","no_animations":false})",
+         R"({"theme":"","scale":0.5,"primary_color":"",)"
+         R"("cloud_name":"","cloud_config":"","no_animations":false})",
          0.5f},
     };
     for (const Row& row : rows) {
@@ -338,15 +343,16 @@ TEST_F(AppearanceEditorTest, EveryControlHasAnAccessibleName) {
     const OpenEditor open = Open();
     // What a reader reaches: the controls that take focus, the letters and the preview.
     const auto reached = [](const QWidget* widget) {
-        return widget->isVisible() &&
-               (widget->focusPolicy() != Qt::NoFocus || qobject_cast<const QLabel*>(widget) != nullptr ||
-                qobject_cast<const PreviewImage*>(widget) != nullptr);
+        return widget->isVisible() && (widget->focusPolicy() != Qt::NoFocus ||
+                                       qobject_cast<const QLabel*>(widget) != nullptr ||
+                                       qobject_cast<const PreviewImage*>(widget) != nullptr);
     };
     for (QWidget* widget : open.editor->findChildren<QWidget*>()) {
         if (!reached(widget)) {
             continue;
         }
-        if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->buddy() != nullptr) {
+        const auto* label = qobject_cast<QLabel*>(widget);
+        if (label != nullptr && label->buddy() != nullptr) {
             continue;  // a form label names its field
         }
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <ostream>
 
 namespace vendlore::test {
 
@@ -30,3 +31,12 @@ inline bool CornerIsDark(const QImage& image) { return qGray(image.pixel(0, 0)) 
 inline bool CornerIsLight(const QImage& image) { return qGray(image.pixel(0, 0)) > 0x90; }
 
 }  // namespace vendlore::test
+
+// Readable failure messages for colours and images.
+inline void PrintTo(const QColor& color, std::ostream* out) {
+    *out << color.name(QColor::HexArgb).toStdString();
+}
+inline void PrintTo(const QImage& image, std::ostream* out) {
+    *out << "image " << image.width() << "x" << image.height() << " (key " << image.cacheKey()
+         << ")";
+}

@@ -67,25 +67,22 @@ TEST_F(ThemePreviewTest, DrawsTheRecordsThemeAndColourAndLeavesTheApplicationAlo
     struct Row {
         const char* name;
         const char* runningTheme;
-        float runningScale;
         const char* theme;
         const char* color;
         bool dark;
         QRgb primary;
     };
     const Row rows[] = {
-        {"dark purple, running light", "light", 1, "dark", "purple", true, 0x9C27B0},
-        {"light orange, running dark", "dark", 1, "light", "orange", false, 0xFF9800},
-        {"an unknown colour is blue", "light", 1, "dark", "pink", true, 0x296FF6},
-        {"another theme name follows the running dark", "dark", 1, "weird", "red", true, 0xF44336},
-        {"system default follows the running light", "light", 1, "", "purple", false, 0x9C27B0},
-        {"running at scale 1.8", "light", 1.8f, "dark", "purple", true, 0x9C27B0},
+        {"dark purple, running light", "light", "dark", "purple", true, 0x9C27B0},
+        {"light orange, running dark", "dark", "light", "orange", false, 0xFF9800},
+        {"an unknown colour is blue", "light", "dark", "pink", true, 0x296FF6},
+        {"another theme name follows the running dark", "dark", "weird", "red", true, 0xF44336},
+        {"system default follows the running light", "light", "", "purple", false, 0x9C27B0},
     };
     const QColor running = PrimaryColorNamed("green");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ApplyAppearance(row.runningTheme, "green");
-        ApplyScale(row.runningScale);
         const Appearance before = CurrentAppearance();
         const QPalette paletteBefore = QApplication::palette();
         SettingsSchema record;
@@ -108,6 +105,21 @@ TEST_F(ThemePreviewTest, DrawsTheRecordsThemeAndColourAndLeavesTheApplicationAlo
     }
 }
 
+TEST_F(ThemePreviewTest, DrawsAtScaleOneWhateverTheRunningScale) {
+    ApplyAppearance("light", "blue");
+    SettingsSchema record;
+    record.ThemeName = "dark";
+    record.PrimaryColor = "purple";
+    ApplyScale(1);
+    const QImage atOne = createPreview(record);
+
+    ApplyScale(1.8f);
+    const QImage atLarge = createPreview(record);
+
+    EXPECT_EQ(atLarge.size(), QSize(380, 380));
+    EXPECT_TRUE(atLarge == atOne) << "the running scale reached the preview";
+}
+
 TEST_F(ThemePreviewTest, DrawsTheUsernameEntryFocused) {
     for (const auto& [theme, color] : {std::pair{"dark", "purple"}, std::pair{"light", "orange"}}) {
         SCOPED_TRACE(theme);
@@ -116,10 +128,9 @@ TEST_F(ThemePreviewTest, DrawsTheUsernameEntryFocused) {
         record.ThemeName = theme;
         record.PrimaryColor = color;
         const QColor primary = PrimaryColorNamed(color);
-        const QColor base =
-            MakePalette(std::string_view(theme) == "dark" ? ThemeVariant::Dark : ThemeVariant::Light,
-                        primary)
-                .color(QPalette::Base);
+        const ThemeVariant variant =
+            std::string_view(theme) == "dark" ? ThemeVariant::Dark : ThemeVariant::Light;
+        const QColor base = MakePalette(variant, primary).color(QPalette::Base);
 
         const auto frames = EntryFrames(createPreview(record), base);
 

@@ -187,7 +187,9 @@ void AppearanceEditor::tapSwatch(ColorSwatch* tapped) {
     renderPreview();
 }
 
-void AppearanceEditor::renderPreview() { preview_->setImage(createPreview(settings_.sharedSettings)); }
+void AppearanceEditor::renderPreview() {
+    preview_->setImage(createPreview(settings_.sharedSettings));
+}
 
 AppearanceEditor* LoadAppearanceScreen(Settings settings, QWidget* window) {
     return new AppearanceEditor(std::move(settings), window);

@@ -16,7 +16,8 @@ constexpr qreal kGrid = 24;  // the shapes are laid out on a 24 × 24 grid
 
 QPainterPath Home() {
     QPainterPath house;
-    house.addPolygon(QPolygonF({{2.5, 12}, {12, 3}, {21.5, 12}, {19, 12}, {19, 21}, {5, 21}, {5, 12}}));
+    house.addPolygon(
+        QPolygonF({{2.5, 12}, {12, 3}, {21.5, 12}, {19, 12}, {19, 21}, {5, 21}, {5, 12}}));
     house.closeSubpath();
     QPainterPath door;
     door.addRect(10, 14, 4, 7);

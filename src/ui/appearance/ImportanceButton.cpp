@@ -25,7 +25,7 @@ void ImportanceButton::setHighImportance(bool high) {
 }
 
 void ImportanceButton::paintEvent(QPaintEvent* event) {
-    if (true) {
+    if (!high_) {
         QPushButton::paintEvent(event);
         return;
     }

@@ -47,7 +47,8 @@ protected:
 
             // The current tab in the primary colour; its text in the shade of it that reads.
             const bool current = index == currentIndex();
-            const QColor ink = palette().color(current ? QPalette::Highlight : QPalette::WindowText);
+            const QColor ink =
+                palette().color(current ? QPalette::Highlight : QPalette::WindowText);
             const QColor textInk = current ? palette().color(QPalette::Link) : ink;
             const QRect area = option.rect;
             const QSize icon = iconSize();

@@ -11,7 +11,6 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
-#include <memory>
 #include <string>
 
 #include "platform/RasterCaches.h"
@@ -102,7 +101,7 @@ QWidget* showOverlay(QWidget& canvas, FocusedLook& style, QColor shadow) {
     over->setObjectName(QStringLiteral("over"));
     auto* wrap = new QWidget(over);
     wrap->setObjectName(QStringLiteral("wrap"));
-    wrap->setAutoFillBackground(true);
+    wrap->setAutoFillBackground(true);  // a panel in the theme's background: the form reads clearly
     auto* content = new QWidget(wrap);
 
     auto* username = new QLineEdit;

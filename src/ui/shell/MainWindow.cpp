@@ -47,12 +47,11 @@ MainWindow::MainWindow(PageContext context, QWidget* parent, bool selectStoredPa
     pageArea_->setObjectName(QStringLiteral("pageArea"));
     navigation_ =
         makeNav([this](const Page& page) { pageArea_->setPage(page); }, selectStoredPageNow, preferences_);
-    QWidget* navigation = navigation_;
 
     split_ = new QSplitter(Qt::Horizontal);
     split_->setObjectName(QStringLiteral("mainSplit"));
     split_->setChildrenCollapsible(false);
-    split_->addWidget(navigation);
+    split_->addWidget(navigation_);
     split_->addWidget(pageArea_);
     setCentralWidget(split_);
 
