@@ -85,11 +85,16 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
 
 void ProcessPage::setCsv(bool checked) {
     csv_ = checked;
-    context_.preferences->SetBool(kCsvKey, checked);
+    if (Status stored = context_.preferences->SetBool(kCsvKey, checked)) {
+        LogLine(stored->text);  // the choice holds for this page; it is just not remembered
+    }
 }
 
 void ProcessPage::reset() {
-    context_.preferences->Remove(kLedgerKey);
+    if (Status removed = context_.preferences->Remove(kLedgerKey)) {
+        ShowError(context_.window, *removed);  // the old ledger is still in force
+        return;
+    }
     ShowInformation(context_.window, QStringLiteral("Reset"),
                     QStringLiteral("Old files will be reprocessed next time"));
 }
