@@ -139,7 +139,8 @@ ProcessPage::NextUpload ProcessPage::findNextUpload(const std::vector<FileUri>& 
         if (UriExtension(entry) != ".txt") {
             continue;
         }
-        if (!pause.SleepFor(context_.pacing)) {
+        const bool paused = context_.pacing.count() > 0 ? pause.SleepFor(context_.pacing) : !pause.aborted();
+        if (!paused) {
             break;  // the client is closing
         }
         const Result<int64_t> size = FileSize(entry.path);
@@ -151,12 +152,26 @@ ProcessPage::NextUpload ProcessPage::findNextUpload(const std::vector<FileUri>& 
         if (known == ledger.end() || known->second != *size) {
             return {index, *size};
         }
-        // Runs on the worker: the label is changed on the GUI thread, in order.
-        const QString text = QStringLiteral("Skipping: ") + QString::fromStdString(UriName(entry));
-        QMetaObject::invokeMethod(fileText_, [label = fileText_, text] { label->setText(text); },
-                                  Qt::QueuedConnection);
+        showFromWorker(QStringLiteral("Skipping: ") + QString::fromStdString(UriName(entry)));
     }
     return {entries.size(), std::nullopt};
+}
+
+void ProcessPage::showFromWorker(const QString& text) const {
+    const std::lock_guard lock(statusMutex_);
+    pendingStatus_ = text;
+    if (statusUpdateQueued_) {
+        return;  // the queued update will show the newest text; one wake-up for a run of skips
+    }
+    statusUpdateQueued_ = true;
+    QMetaObject::invokeMethod(
+        fileText_,
+        [this] {
+            const std::lock_guard lock(statusMutex_);
+            fileText_->setText(pendingStatus_);
+            statusUpdateQueued_ = false;
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<bool> ProcessPage::uploadMail(const FileUri& entry, const std::string& apikey) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ private:
     // Runs on a worker: pauses before each mail file and skips those the ledger holds unchanged.
     NextUpload findNextUpload(const std::vector<FileUri>& entries, size_t from, const Ledger& ledger,
                               AbortSignal& pause) const;
+    // From the worker: shows `text` in the status label on the GUI thread.
+    void showFromWorker(const QString& text) const;
     void finishBatch();
     void showError(const std::string& text);
 
@@ -59,6 +62,9 @@ private:
     double fileCount_ = 0;
     double totalFiles_ = 0;
     bool success_ = true;
+    mutable std::mutex statusMutex_;  // guards the two below, shared with the worker
+    mutable QString pendingStatus_;
+    mutable bool statusUpdateQueued_ = false;
 };
 
 }  // namespace vendlore
