@@ -48,50 +48,92 @@ private:
 using Words = std::string_view;
 
 constexpr std::array<Words, 14> kQualities = {
-    "",          "",        "",        "",         "Fine ",        "Superior ",   "Masterwork ",
-    "Rusty ",    "Ancient ", "Blessed ", "Cursed ",  "Große ",       "Légendaire ", "Glänzende "};
+    "",       "",         "",         "",        "Fine ",  "Superior ",   "Masterwork ",
+    "Rusty ", "Ancient ", "Blessed ", "Cursed ", "Große ", "Légendaire ", "Glänzende "};
 
-constexpr std::array<Words, 40> kBaseItems = {
-    "Iron Sword",        "Steel Longsword",   "Oak Shortbow",      "Yew Longbow",
-    "Leather Boots",     "Chainmail Hauberk", "Kettenhemd",        "Drachenschuppe",
-    "Épée",              "Cotte de mailles",  "Healing Potion",    "Mana Potion",
-    "Heiltrank",         "Potion de soin",    "Bundle of Arrows",  "Iron Ore",
-    "Copper Ingot",      "Silk Cloth",        "Wolf Pelt",         "Dragon Scale",
-    "Phoenix Feather",   "Rune of Warding",   "Scroll of Fire, Lesser",
-    "Ring of Speed, +2", "Amulet of the Deep", "Tome of Knowledge", "Fishing Rod",
-    "Map to Ödland",     "Mithril Bar",       "Ébène Plank",       "Spider Silk",
-    "Bread, Stale",      "Cheese Wheel",      "Fire Salts",        "Frost Salts",
-    "Soul Gem (Petty)",  "Lockpick",          "Wizard Hat",        "Straßenkarte",
-    "Œil de Lynx"};
+constexpr std::array<Words, 40> kBaseItems = {"Iron Sword",
+                                              "Steel Longsword",
+                                              "Oak Shortbow",
+                                              "Yew Longbow",
+                                              "Leather Boots",
+                                              "Chainmail Hauberk",
+                                              "Kettenhemd",
+                                              "Drachenschuppe",
+                                              "Épée",
+                                              "Cotte de mailles",
+                                              "Healing Potion",
+                                              "Mana Potion",
+                                              "Heiltrank",
+                                              "Potion de soin",
+                                              "Bundle of Arrows",
+                                              "Iron Ore",
+                                              "Copper Ingot",
+                                              "Silk Cloth",
+                                              "Wolf Pelt",
+                                              "Dragon Scale",
+                                              "Phoenix Feather",
+                                              "Rune of Warding",
+                                              "Scroll of Fire, Lesser",
+                                              "Ring of Speed, +2",
+                                              "Amulet of the Deep",
+                                              "Tome of Knowledge",
+                                              "Fishing Rod",
+                                              "Map to Ödland",
+                                              "Mithril Bar",
+                                              "Ébène Plank",
+                                              "Spider Silk",
+                                              "Bread, Stale",
+                                              "Cheese Wheel",
+                                              "Fire Salts",
+                                              "Frost Salts",
+                                              "Soul Gem (Petty)",
+                                              "Lockpick",
+                                              "Wizard Hat",
+                                              "Straßenkarte",
+                                              "Œil de Lynx"};
 
-constexpr std::array<Words, 12> kSuffixes = {
-    "",  "", "", "", "", "", " of the Bear", " of Fire", " of Haste, Major",
-    " des Drachen", " (Enchanted)", " of Ælfheim"};
+constexpr std::array<Words, 12> kSuffixes = {"",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             " of the Bear",
+                                             " of Fire",
+                                             " of Haste, Major",
+                                             " des Drachen",
+                                             " (Enchanted)",
+                                             " of Ælfheim"};
 
-constexpr std::array<Words, 20> kNames = {
-    "Alice",          "Bob",         "Zoë",          "Björn",       "Łukasz",
-    "Renée",          "Xx_Slayer_xX", "Thorgrim Ironfoot", "Mai-Lin",  "Grimnir",
-    "Seraphina",      "Dmitri",      "Ørjan",        "Charlotte",   "Kaito",
-    "Li Wei",         "Ana-Sofía",   "Björk the Bold", "Quillon",   "Ysolde"};
+constexpr std::array<Words, 20> kNames = {"Alice",        "Bob",
+                                          "Zoë",          "Björn",
+                                          "Łukasz",       "Renée",
+                                          "Xx_Slayer_xX", "Thorgrim Ironfoot",
+                                          "Mai-Lin",      "Grimnir",
+                                          "Seraphina",    "Dmitri",
+                                          "Ørjan",        "Charlotte",
+                                          "Kaito",        "Li Wei",
+                                          "Ana-Sofía",    "Björk the Bold",
+                                          "Quillon",      "Ysolde"};
 
 constexpr std::array<Words, 14> kPlaces = {
-    "Market Square",  "Harbor District", "Old Town Bazaar", "Guild Hall",
-    "Kölner Markt",   "Place du Marché",  "Eastgate",        "Silverpine Crossing",
-    "The Drowned Rat Tavern", "Thieves' Den", "Royal Exchange", "Straße der Händler",
-    "Northwatch Keep", "Sunken Plaza"};
+    "Market Square",          "Harbor District", "Old Town Bazaar", "Guild Hall",
+    "Kölner Markt",           "Place du Marché", "Eastgate",        "Silverpine Crossing",
+    "The Drowned Rat Tavern", "Thieves' Den",    "Royal Exchange",  "Straße der Händler",
+    "Northwatch Keep",        "Sunken Plaza"};
 
 constexpr std::array<Words, 6> kStalls = {"Stall", "Booth", "Counter", "Stand", "Pier", "Kiosk"};
 
-constexpr std::array<Words, 8> kSenders = {
-    "Vendor Services", "Trading Post",  "Guild Treasurer", "Market Warden",
-    "Postmaster",      "Händlergilde",  "Auction House",   "Quartermaster"};
+constexpr std::array<Words, 8> kSenders = {"Vendor Services", "Trading Post", "Guild Treasurer",
+                                           "Market Warden",   "Postmaster",   "Händlergilde",
+                                           "Auction House",   "Quartermaster"};
 
 constexpr std::array<Words, 8> kSubjects = {
-    "Your vendor has been busy", "Sales report",        "Items sold",
-    "Vendor activity",           "Verkaufsbericht",     "Order filled",
-    "Your stall",                "Weekly vendor summary"};
+    "Your vendor has been busy", "Sales report", "Items sold", "Vendor activity",
+    "Verkaufsbericht",           "Order filled", "Your stall", "Weekly vendor summary"};
 
-constexpr std::array<Words, 6> kGreetings = {"Hello", "Greetings", "Dear", "Hail", "Hallo", "Bonjour"};
+constexpr std::array<Words, 6> kGreetings = {"Hello", "Greetings", "Dear",
+                                             "Hail",  "Hallo",     "Bonjour"};
 
 constexpr std::array<Words, 22> kProse = {
     "We are pleased to inform you of the following activity at your vendor.",
@@ -125,8 +167,8 @@ constexpr std::array<Words, 4> kNearMisses = {
     "Account Details:\n Balance: 1,204 gold\n Bank: Royal Exchange\n",
     "See below for the usual Details:\n (none this time)\n"};
 
-constexpr std::array<Words, 4> kSignOffs = {
-    "Regards,", "Yours in commerce,", "Mit freundlichen Grüßen,", "Cordialement,"};
+constexpr std::array<Words, 4> kSignOffs = {"Regards,", "Yours in commerce,",
+                                            "Mit freundlichen Grüßen,", "Cordialement,"};
 
 // Decimal with thousands separators: 12500 -> "12,500".
 void AppendGrouped(std::string& out, uint64_t value) {
@@ -258,7 +300,8 @@ private:
 
     // Roughly log-uniform from 1 to 9,999,999 gold.
     uint64_t Price() {
-        static constexpr std::array<int64_t, 8> kPowers = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        static constexpr std::array<int64_t, 8> kPowers = {1,     10,     100,     1000,
+                                                           10000, 100000, 1000000, 10000000};
         const size_t magnitude = static_cast<size_t>(dice_.Between(0, 6));
         return static_cast<uint64_t>(dice_.Between(kPowers[magnitude], kPowers[magnitude + 1] - 1));
     }

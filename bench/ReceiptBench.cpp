@@ -238,7 +238,9 @@ std::string Repeated(std::string_view unit, size_t size, std::string_view tail =
     return text;
 }
 
-size_t SizeArg(const benchmark::State& state) { return static_cast<size_t>(state.range(0)); }
+size_t SizeArg(const benchmark::State& state) {
+    return static_cast<size_t>(state.range(0));
+}
 
 // One line, no line feed anywhere.
 void BM_ParseHostileLongLine(benchmark::State& state) {

@@ -31,7 +31,10 @@ void BM_CreatePreview(benchmark::State& state) {
         benchmark::DoNotOptimize(createPreview(record));
     }
 }
-BENCHMARK(BM_CreatePreview)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(50)
+BENCHMARK(BM_CreatePreview)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(50)
     ->ReportAggregatesOnly(true);
 
 // Runs the event loop until `done` holds; false after `limitMs` without it.
@@ -98,8 +101,12 @@ void BM_SaveToRethemedMainWindow(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_SaveToRethemedMainWindow)->Unit(benchmark::kMillisecond)->UseManualTime()
-    ->Iterations(1)->Repetitions(16)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveToRethemedMainWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(16)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace vendlore

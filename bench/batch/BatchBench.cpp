@@ -25,7 +25,8 @@ struct MailFolder {
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "mail");
         for (int k = 0; k < kMailFiles; ++k) {
-            const std::filesystem::path file = root / "mail" / ("mail-" + std::to_string(100000 + k) + ".txt");
+            const std::filesystem::path file =
+                root / "mail" / ("mail-" + std::to_string(100000 + k) + ".txt");
             std::ofstream(file) << "Dear trader, mail number " << k << "\n";
             ledger[file.string()] = static_cast<int64_t>(std::filesystem::file_size(file));
         }
@@ -56,9 +57,12 @@ void BM_LedgerWrite(benchmark::State& state) {
 // time divided by the number of files (also given as a counter).
 void BM_BatchOfSkippedFiles(benchmark::State& state) {
     const MailFolder& folder = Folder();
-    vendlore::Preferences preferences(vendlore::PreferencesFile{QString::fromStdString((folder.root / "prefs.json").string())});
-    preferences.SetString("MailDir", QString::fromStdString("file://" + (folder.root / "mail").string()));
-    preferences.SetString("ProcessedFiles", QString::fromStdString(vendlore::EncodeLedger(folder.ledger)));
+    vendlore::Preferences preferences(
+        vendlore::PreferencesFile{QString::fromStdString((folder.root / "prefs.json").string())});
+    preferences.SetString("MailDir",
+                          QString::fromStdString("file://" + (folder.root / "mail").string()));
+    preferences.SetString("ProcessedFiles",
+                          QString::fromStdString(vendlore::EncodeLedger(folder.ledger)));
     QWidget window;
     vendlore::PageContext context;
     context.window = &window;

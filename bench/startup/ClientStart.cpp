@@ -23,6 +23,8 @@ int main(int argc, char* argv[]) {
     start.release.versionUrl = argv[1];
     start.release.messageUrl = argv[2];
     start.release.http.caBundle = argv[3];
-    start.beforeShow = [applicationCreated](QWidget& window) { bench::ReportFirstFrame(window, applicationCreated); };
+    start.beforeShow = [applicationCreated](QWidget& window) {
+        bench::ReportFirstFrame(window, applicationCreated);
+    };
     return RunClient(app, start);
 }

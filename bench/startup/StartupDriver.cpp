@@ -72,8 +72,10 @@ Sample RunOnce(const std::vector<std::string>& args) {
     const std::string errPath = home.Path("stderr");
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     const std::int64_t spawned = MonotonicNs();
     const int spawnError = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
@@ -88,12 +90,16 @@ Sample RunOnce(const std::vector<std::string>& args) {
     long long frameNs = 0;
     long long applicationNs = 0;
     long maxRssKb = 0;
-    if (!(out >> frameNs >> applicationNs >> maxRssKb) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!(out >> frameNs >> applicationNs >> maxRssKb) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         std::ifstream err(errPath);
-        const std::string errors((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-        throw std::runtime_error(args[0] + " gave no report (status " + std::to_string(status) + "): " + errors);
+        const std::string errors((std::istreambuf_iterator<char>(err)),
+                                 std::istreambuf_iterator<char>());
+        throw std::runtime_error(args[0] + " gave no report (status " + std::to_string(status) +
+                                 "): " + errors);
     }
-    return Sample{static_cast<double>(frameNs - spawned) / 1e6, static_cast<double>(frameNs - applicationNs) / 1e6,
+    return Sample{static_cast<double>(frameNs - spawned) / 1e6,
+                  static_cast<double>(frameNs - applicationNs) / 1e6,
                   static_cast<double>(maxRssKb) / 1024.0};
 }
 
@@ -120,7 +126,8 @@ Summary Summarize(const std::vector<Sample>& samples) {
         application.push_back(sample.applicationToFrameMs);
         peak.push_back(sample.peakMiB);
     }
-    return Summary{Median(spawn), Median(application), Median(peak), *std::min_element(spawn.begin(), spawn.end()),
+    return Summary{Median(spawn), Median(application), Median(peak),
+                   *std::min_element(spawn.begin(), spawn.end()),
                    *std::max_element(spawn.begin(), spawn.end())};
 }
 
@@ -138,9 +145,11 @@ int main(int argc, char* argv[]) {
 
     // Same version as the client's and no message: no notice, the plain welcome page.
     vendlore::test::TlsTestServer server;
-    server.Respond("/version.txt", vendlore::test::CannedResponse{.body = std::string(vendlore::build::kClientVersion) + "\n"});
-    const std::vector<std::string> clientArgs = {client, server.Url("/version.txt"), server.Url("/message.txt"),
-                                                 server.caBundle()};
+    server.Respond("/version.txt",
+                   vendlore::test::CannedResponse{
+                       .body = std::string(vendlore::build::kClientVersion) + "\n"});
+    const std::vector<std::string> clientArgs = {client, server.Url("/version.txt"),
+                                                 server.Url("/message.txt"), server.caBundle()};
     const std::vector<std::string> bareArgs = {bare};
 
     try {
@@ -160,14 +169,19 @@ int main(int argc, char* argv[]) {
         }
         const Summary c = Summarize(clientSamples);
         const Summary b = Summarize(bareSamples);
-        std::printf("start-up to first frame, QT_QPA_PLATFORM=offscreen, %d runs each, alternating; medians\n", runs);
-        std::printf("%-24s %14s %20s %14s %20s\n", "", "spawn->frame", "QApplication->frame", "peak RSS",
-                    "spawn->frame range");
-        std::printf("%-24s %11.1f ms %17.1f ms %10.1f MiB %9.1f-%6.1f ms\n", "client (vendlore)", c.spawnToFrameMs,
-                    c.applicationToFrameMs, c.peakMiB, c.fastestMs, c.slowestMs);
-        std::printf("%-24s %11.1f ms %17.1f ms %10.1f MiB %9.1f-%6.1f ms\n", "bare Qt Widgets window",
-                    b.spawnToFrameMs, b.applicationToFrameMs, b.peakMiB, b.fastestMs, b.slowestMs);
-        std::printf("%-24s %13.2fx %19.2fx %13.2fx\n", "client / bare", c.spawnToFrameMs / b.spawnToFrameMs,
+        std::printf(
+            "start-up to first frame, QT_QPA_PLATFORM=offscreen, %d runs each, alternating; "
+            "medians\n",
+            runs);
+        std::printf("%-24s %14s %20s %14s %20s\n", "", "spawn->frame", "QApplication->frame",
+                    "peak RSS", "spawn->frame range");
+        std::printf("%-24s %11.1f ms %17.1f ms %10.1f MiB %9.1f-%6.1f ms\n", "client (vendlore)",
+                    c.spawnToFrameMs, c.applicationToFrameMs, c.peakMiB, c.fastestMs, c.slowestMs);
+        std::printf("%-24s %11.1f ms %17.1f ms %10.1f MiB %9.1f-%6.1f ms\n",
+                    "bare Qt Widgets window", b.spawnToFrameMs, b.applicationToFrameMs, b.peakMiB,
+                    b.fastestMs, b.slowestMs);
+        std::printf("%-24s %13.2fx %19.2fx %13.2fx\n", "client / bare",
+                    c.spawnToFrameMs / b.spawnToFrameMs,
                     c.applicationToFrameMs / b.applicationToFrameMs, c.peakMiB / b.peakMiB);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup bench: %s\n", error.what());

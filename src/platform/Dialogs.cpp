@@ -27,8 +27,10 @@ QString WithCapitalFirst(QString text) {
     if (text.isEmpty()) {
         return text;
     }
-    const bool pair = text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
-    const char32_t first = pair ? QChar::surrogateToUcs4(text.at(0), text.at(1)) : text.at(0).unicode();
+    const bool pair =
+        text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate();
+    const char32_t first =
+        pair ? QChar::surrogateToUcs4(text.at(0), text.at(1)) : text.at(0).unicode();
     const char32_t upper = QChar::toUpper(first);
     return QString::fromUcs4(&upper, 1) + text.mid(pair ? 2 : 1);
 }

@@ -21,16 +21,16 @@ bool IsUserInput(QEvent::Type type) {
         case QEvent::TabletPress:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return false;
+        case QEvent::ContextMenu: return true;
+        default: return false;
     }
 }
 
 }  // namespace
 
-InputHold::InputHold() { QCoreApplication::instance()->installEventFilter(this); }
+InputHold::InputHold() {
+    QCoreApplication::instance()->installEventFilter(this);
+}
 
 InputHold::~InputHold() {
     QCoreApplication::instance()->removeEventFilter(this);

@@ -31,7 +31,9 @@ std::string_view TrimLineFeeds(std::string_view text) {
 }
 
 std::string_view TrimSpace(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
     while (!text.empty() && isSpace(text.front())) {
         text.remove_prefix(1);
     }
@@ -51,10 +53,12 @@ std::string_view TrimSpace(std::string_view text) {
         ioreg.exitCode() != 0) {
         return SourceError(ioreg.error() == QProcess::FailedToStart
                                ? "ioreg could not be started: " + ioreg.errorString().toStdString()
-                               : "ioreg failed with exit status " + std::to_string(ioreg.exitCode()));
+                               : "ioreg failed with exit status " +
+                                     std::to_string(ioreg.exitCode()));
     }
     const QByteArray output = ioreg.readAllStandardOutput();
-    Result<std::string> uuid = ParseIoregOutput(std::string_view(output.constData(), output.size()));
+    Result<std::string> uuid =
+        ParseIoregOutput(std::string_view(output.constData(), output.size()));
     if (!uuid) {
         return SourceError(uuid.error().text);
     }
@@ -76,8 +80,9 @@ std::string_view TrimSpace(std::string_view text) {
 }
 
 [[maybe_unused]] Result<std::string> ReadMachineGuid() {
-    const QSettings registry(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography"),
-                             QSettings::NativeFormat);
+    const QSettings registry(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Cryptography"),
+        QSettings::NativeFormat);
     const QString guid = registry.value(QStringLiteral("MachineGuid")).toString();
     if (guid.isEmpty()) {
         return SourceError("the registry holds no MachineGuid");
@@ -109,7 +114,8 @@ Result<std::string> ParseIoregOutput(std::string_view output) {
         }
         start = end + 1;
     }
-    return Error{"Failed to extract 'IOPlatformUUID' value from `ioreg` output.\n" + std::string(output)};
+    return Error{"Failed to extract 'IOPlatformUUID' value from `ioreg` output.\n" +
+                 std::string(output)};
 }
 
 Result<std::string> ReadMachineId() {
@@ -125,7 +131,8 @@ Result<std::string> ReadMachineId() {
 std::string ClientIdentifier(std::string_view machineId, std::string_view appId) {
     const QByteArray mac = QMessageAuthenticationCode::hash(
         QByteArray(appId.data(), static_cast<qsizetype>(appId.size())),
-        QByteArray(machineId.data(), static_cast<qsizetype>(machineId.size())), QCryptographicHash::Sha256);
+        QByteArray(machineId.data(), static_cast<qsizetype>(machineId.size())),
+        QCryptographicHash::Sha256);
     return mac.toHex().toStdString();
 }
 

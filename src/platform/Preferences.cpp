@@ -48,7 +48,8 @@ Status WriteObject(const QString& path, const nlohmann::json& values) {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return Error{"cannot write " + path.toStdString() + ": " + file.errorString().toStdString()};
+        return Error{"cannot write " + path.toStdString() + ": " +
+                     file.errorString().toStdString()};
     }
     // Before any byte goes in: the temporary file becomes the real one on commit.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -60,7 +61,8 @@ Status WriteObject(const QString& path, const nlohmann::json& values) {
     if (file.write(text.data(), static_cast<qint64>(text.size())) !=
             static_cast<qint64>(text.size()) ||
         !file.commit()) {
-        return Error{"cannot write " + path.toStdString() + ": " + file.errorString().toStdString()};
+        return Error{"cannot write " + path.toStdString() + ": " +
+                     file.errorString().toStdString()};
     }
     return std::nullopt;
 }
@@ -90,11 +92,8 @@ QString Preferences::PathFor(const QString& appId) {
 void Preferences::Load() {
     ReadOutcome read = ReadObject(path_);
     switch (read.state) {
-        case ReadState::Ok:
-            values_ = std::move(read.values);
-            break;
-        case ReadState::Missing:
-            break;
+        case ReadState::Ok: values_ = std::move(read.values); break;
+        case ReadState::Missing: break;
         case ReadState::Unreadable:
             LogLine("Preferences: cannot read", path_.toStdString() + ", starting empty");
             break;

@@ -30,8 +30,9 @@ void RegisterMetadata(QApplication& app) {
     app.setApplicationDisplayName(metadata.name);
     app.setApplicationVersion(metadata.version);
     app.setDesktopFileName(QString::fromLatin1(build::kAppId));
-    DecodeImageAsync(IconResource().content, QSize(256, 256), &app,
-                     [](const QImage& icon) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon))); });
+    DecodeImageAsync(IconResource().content, QSize(256, 256), &app, [](const QImage& icon) {
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    });
 }
 
 }  // namespace vendlore

@@ -103,9 +103,7 @@ TEST_F(AppearanceSettingsFile, LoadTakesWhatTheFileHoldsAndLogsEveryFailure) {
             case Setup::File:
                 dir.Write(std::string(row.name) + "/settings.json", row.content);
                 break;
-            case Setup::FolderAtPath:
-                fs::create_directory(path);
-                break;
+            case Setup::FolderAtPath: fs::create_directory(path); break;
             case Setup::FileAsParent:
                 dir.Write(std::string(row.name) + "/blocker", "x");
                 path = base + "/blocker/settings.json";

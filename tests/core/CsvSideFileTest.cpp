@@ -19,9 +19,8 @@ TEST(CsvSideFile, PathReplacesTheExtension) {
     const struct {
         std::string_view mail, csv;
     } cases[] = {
-        {"/d/mail.txt", "/d/mail.csv"},   {"/d/a.b.txt", "/d/a.b.csv"},
-        {"/d/mail", "/d/mail.csv"},       {"/d.x/mail", "/d.x/mail.csv"},
-        {"/d/.txt", "/d/.csv"},           {"/d/mail.", "/d/mail.csv"},
+        {"/d/mail.txt", "/d/mail.csv"}, {"/d/a.b.txt", "/d/a.b.csv"}, {"/d/mail", "/d/mail.csv"},
+        {"/d.x/mail", "/d.x/mail.csv"}, {"/d/.txt", "/d/.csv"},       {"/d/mail.", "/d/mail.csv"},
         {"/d/mail.TXT", "/d/mail.csv"},
     };
     for (const auto& c : cases) {
@@ -32,9 +31,16 @@ TEST(CsvSideFile, PathReplacesTheExtension) {
 TEST(CsvSideFile, WritesHeaderAndOneRowPerReceipt) {
     EXPECT_EQ(EncodeCsv(std::span<const Receipt>()), kHeader);
     const std::vector<Receipt> receipts = {
-        Receipt{.Item = "Iron Sword", .Quantity = 2, .Price = 12500, .OrderType = "Sell",
-                .Buyer = "Bob", .Seller = "Alice", .Location = "Square", .Date = "2024-01-02",
-                .Index = "1", .Raw = "not written"},
+        Receipt{.Item = "Iron Sword",
+                .Quantity = 2,
+                .Price = 12500,
+                .OrderType = "Sell",
+                .Buyer = "Bob",
+                .Seller = "Alice",
+                .Location = "Square",
+                .Date = "2024-01-02",
+                .Index = "1",
+                .Raw = "not written"},
         Receipt{.Item = "Bread", .Quantity = 1, .Price = -40, .Index = "2"},
     };
     EXPECT_EQ(EncodeCsv(receipts), std::string(kHeader) +
@@ -55,20 +61,64 @@ TEST(CsvSideFile, QuotesOnlyTheFieldsThatNeedIt) {
         {"leading space", " a", "\" a\""},
         {"leading tab", "\ta", "\"\ta\""},
         {"leading vertical tab", "\va", "\"\va\""},
-        {"leading U+0085", "\xc2\x85" "a", "\"\xc2\x85" "a\""},
-        {"leading no-break space", "\xc2\xa0" "a", "\"\xc2\xa0" "a\""},
-        {"leading U+1680", "\xe1\x9a\x80" "a", "\"\xe1\x9a\x80" "a\""},
-        {"leading en quad", "\xe2\x80\x80" "a", "\"\xe2\x80\x80" "a\""},
-        {"leading hair space", "\xe2\x80\x8a" "a", "\"\xe2\x80\x8a" "a\""},
-        {"leading zero width space is no white space", "\xe2\x80\x8b" "a", "\xe2\x80\x8b" "a"},
-        {"leading U+2028", "\xe2\x80\xa8" "a", "\"\xe2\x80\xa8" "a\""},
-        {"leading U+202F", "\xe2\x80\xaf" "a", "\"\xe2\x80\xaf" "a\""},
-        {"leading U+205F", "\xe2\x81\x9f" "a", "\"\xe2\x81\x9f" "a\""},
-        {"leading ideographic space", "\xe3\x80\x80" "a", "\"\xe3\x80\x80" "a\""},
+        {"leading U+0085",
+         "\xc2\x85"
+         "a",
+         "\"\xc2\x85"
+         "a\""},
+        {"leading no-break space",
+         "\xc2\xa0"
+         "a",
+         "\"\xc2\xa0"
+         "a\""},
+        {"leading U+1680",
+         "\xe1\x9a\x80"
+         "a",
+         "\"\xe1\x9a\x80"
+         "a\""},
+        {"leading en quad",
+         "\xe2\x80\x80"
+         "a",
+         "\"\xe2\x80\x80"
+         "a\""},
+        {"leading hair space",
+         "\xe2\x80\x8a"
+         "a",
+         "\"\xe2\x80\x8a"
+         "a\""},
+        {"leading zero width space is no white space",
+         "\xe2\x80\x8b"
+         "a",
+         "\xe2\x80\x8b"
+         "a"},
+        {"leading U+2028",
+         "\xe2\x80\xa8"
+         "a",
+         "\"\xe2\x80\xa8"
+         "a\""},
+        {"leading U+202F",
+         "\xe2\x80\xaf"
+         "a",
+         "\"\xe2\x80\xaf"
+         "a\""},
+        {"leading U+205F",
+         "\xe2\x81\x9f"
+         "a",
+         "\"\xe2\x81\x9f"
+         "a\""},
+        {"leading ideographic space",
+         "\xe3\x80\x80"
+         "a",
+         "\"\xe3\x80\x80"
+         "a\""},
         {"trailing space", "a ", "a "},
         {"backslash full stop", "\\.", "\"\\.\""},
         {"backslash full stop inside", "a\\.", "a\\."},
-        {"invalid byte first", "\xff" "a", "\xff" "a"},
+        {"invalid byte first",
+         "\xff"
+         "a",
+         "\xff"
+         "a"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodedItemField(c.field), c.written) << c.name;

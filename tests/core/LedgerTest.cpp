@@ -18,7 +18,8 @@ TEST(Ledger, ReadsOnlyWholeNumbersThatFit64Bits) {
         {"{\"/a\":-3}", {{"/a", -3}}},
         {"{\"/a\":9223372036854775807}", {{"/a", 9223372036854775807}}},
         {"{\"/a\":9223372036854775808,\"/b\":1}", {{"/b", 1}}},
-        {"{\"/a\":1.5,\"/b\":1e3,\"/c\":\"12\",\"/d\":null,\"/e\":true,\"/f\":[1],\"/g\":7}", {{"/g", 7}}},
+        {"{\"/a\":1.5,\"/b\":1e3,\"/c\":\"12\",\"/d\":null,\"/e\":true,\"/f\":[1],\"/g\":7}",
+         {{"/g", 7}}},
         {"{\"/a\":1} trailing", {}},
         {"{\"/a\":1,\"/a\":2}", {{"/a", 2}}},
     };
@@ -28,8 +29,11 @@ TEST(Ledger, ReadsOnlyWholeNumbersThatFit64Bits) {
 }
 
 TEST(Ledger, WritesCompactSortedByBytes) {
-    const Ledger ledger = {
-        {"/d/b.txt", 20}, {"/d/a.txt", 10}, {"/d/\xc3\xa9.txt", 5}, {"/d/B.txt", -1}, {"/d/<&>.txt", 1}};
+    const Ledger ledger = {{"/d/b.txt", 20},
+                           {"/d/a.txt", 10},
+                           {"/d/\xc3\xa9.txt", 5},
+                           {"/d/B.txt", -1},
+                           {"/d/<&>.txt", 1}};
     EXPECT_EQ(EncodeLedger(ledger),
               "{\"/d/\\u003c\\u0026\\u003e.txt\":1,\"/d/B.txt\":-1,\"/d/a.txt\":10,\"/d/b.txt\":20,"
               "\"/d/\xc3\xa9.txt\":5}");

@@ -38,7 +38,8 @@ constexpr std::string_view kDocument =
     "      \"location\": \"Dock \\u003c7\\u003e\",\n"
     "      \"date\": \"2024-05-06\",\n"
     "      \"index\": \"1\",\n"
-    "      \"raw\": \"Your vendor sold Details:\\n Rope x3\\n Price: 1,200 gold\\n Vendor Location: "
+    "      \"raw\": \"Your vendor sold Details:\\n Rope x3\\n Price: 1,200 gold\\n Vendor "
+    "Location: "
     "Dock \\u003c7\\u003e\\n Sold by: Ann\\n Bought by: Ben\\n Date: 2024-05-06\"\n"
     "    }\n"
     "  ]\n"
@@ -104,7 +105,8 @@ TEST_F(ProcessFileTest, PostsTheDocumentWithItsHeaders) {
 
 TEST_F(ProcessFileTest, MailWithoutReceiptsIsStillUploaded) {
     server.Respond("/receipts", CannedResponse{});
-    EXPECT_TRUE(ProcessFile(Mail("m.txt", "no receipts here\n"), "", "v0.6.2", false, Options()).ok());
+    EXPECT_TRUE(
+        ProcessFile(Mail("m.txt", "no receipts here\n"), "", "v0.6.2", false, Options()).ok());
     const std::vector<RecordedRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body, "{\n  \"Receipts\": null\n}");
@@ -118,8 +120,10 @@ TEST_F(ProcessFileTest, OnlyStatus200IsSuccess) {
     } cases[] = {
         {{.status = "201 Created", .body = "made"}, "201 Created - made"},
         {{.status = "204 No Content"}, "204 No Content - "},
-        {{.status = "500 Internal Server Error", .body = "<b>boom</b>"}, "500 Internal Server Error - <b>boom</b>"},
-        {{.status = "418 I'm a teapot", .body = "short and stout"}, "418 I'm a teapot - short and stout"},
+        {{.status = "500 Internal Server Error", .body = "<b>boom</b>"},
+         "500 Internal Server Error - <b>boom</b>"},
+        {{.status = "418 I'm a teapot", .body = "short and stout"},
+         "418 I'm a teapot - short and stout"},
         {{.status = "503 Busy", .body = "try later", .gzip = true}, "503 Busy - try later"},
         {{.status = "400 Bad", .body = "x", .interimContinue = true}, "400 Bad - x"},
     };
@@ -130,7 +134,8 @@ TEST_F(ProcessFileTest, OnlyStatus200IsSuccess) {
         ASSERT_TRUE(outcome.err.has_value()) << c.errorText;
         EXPECT_EQ(outcome.err->text, c.errorText);
     }
-    server.Respond("/receipts", CannedResponse{.body = "ignored", .gzip = true, .interimContinue = true});
+    server.Respond("/receipts",
+                   CannedResponse{.body = "ignored", .gzip = true, .interimContinue = true});
     EXPECT_TRUE(Process(Mail()).ok());
 }
 
@@ -140,15 +145,16 @@ TEST_F(ProcessFileTest, FollowsRedirectsLikeAStandardClient) {
         std::string method;
         bool keepsBody;
     } cases[] = {
-        {"301 Moved Permanently", "GET", false}, {"302 Found", "GET", false},
-        {"303 See Other", "GET", false},         {"307 Temporary Redirect", "POST", true},
+        {"301 Moved Permanently", "GET", false},  {"302 Found", "GET", false},
+        {"303 See Other", "GET", false},          {"307 Temporary Redirect", "POST", true},
         {"308 Permanent Redirect", "POST", true},
     };
     server.Respond("/moved", CannedResponse{});
     for (const auto& c : cases) {
         TlsTestServer origin;
-        origin.Respond("/receipts", CannedResponse{.status = c.status,
-                                                   .headers = {{"Location", server.Url("/moved")}}});
+        origin.Respond(
+            "/receipts",
+            CannedResponse{.status = c.status, .headers = {{"Location", server.Url("/moved")}}});
         UploadOptions options = Options();
         options.endpoint = origin.Url("/receipts");
         EXPECT_TRUE(ProcessFile(Mail(), "id", "v0.6.2", false, options).ok()) << c.status;
@@ -162,8 +168,9 @@ TEST_F(ProcessFileTest, FollowsRedirectsLikeAStandardClient) {
 
 TEST_F(ProcessFileTest, CookieStaysWithItsHostOnRedirect) {
     // Same server, other host name: the cookie must not follow.
-    server.Respond("/receipts", CannedResponse{.status = "307 Temporary Redirect",
-                                               .headers = {{"Location", server.Url("/other", "localhost")}}});
+    server.Respond("/receipts",
+                   CannedResponse{.status = "307 Temporary Redirect",
+                                  .headers = {{"Location", server.Url("/other", "localhost")}}});
     server.Respond("/other", CannedResponse{});
     EXPECT_TRUE(Process(Mail()).ok());
     const std::vector<RecordedRequest> requests = server.Requests();
@@ -197,8 +204,9 @@ TEST_F(ProcessFileTest, FollowsAtMostTenRedirects) {
             if (n == hops) {
                 return CannedResponse{};
             }
-            return CannedResponse{.status = "302 Found",
-                                  .headers = {{"Location", server.Url("/hop/" + std::to_string(n + 1))}}};
+            return CannedResponse{
+                .status = "302 Found",
+                .headers = {{"Location", server.Url("/hop/" + std::to_string(n + 1))}}};
         });
         UploadOptions options = Options();
         options.endpoint = server.Url("/hop/0");
@@ -287,7 +295,8 @@ TEST_F(ProcessFileTest, CsvSideFilePathFollowsTheMailName) {
     EXPECT_TRUE(Process(FileUri{dir.Write("d/.txt", kMail)}, true).ok());
     EXPECT_EQ(dir.Read("d/.csv"), kCsv);
     EXPECT_TRUE(Process(FileUri{dir.Write("d/empty.txt", "")}, true).ok());
-    EXPECT_EQ(dir.Read("d/empty.csv"), "item,quantity,price,order_type,buyer,seller,location,date\n");
+    EXPECT_EQ(dir.Read("d/empty.csv"),
+              "item,quantity,price,order_type,buyer,seller,location,date\n");
 }
 
 TEST_F(ProcessFileTest, WithoutConvertCsvNoSideFileIsTouched) {

@@ -55,8 +55,8 @@ private:
     std::string Block() {
         std::vector<std::string> lines = {
             Pick({"Sold Details:", " Details:", "a Details: Details:"}),
-            Pick({" Rope x3", " Rope", " Rope\tx3", " Rope\rx1,0", " Rope x3 x4", "  x7", " x7", " ",
-                  " Rope x", " Rope x,", " Rope x3 ", " R\xffpe \xe9x2"}),
+            Pick({" Rope x3", " Rope", " Rope\tx3", " Rope\rx1,0", " Rope x3 x4", "  x7", " x7",
+                  " ", " Rope x", " Rope x,", " Rope x3 ", " R\xffpe \xe9x2"}),
             Pick({" Price: 1,200 gold", " Price:  gold", " Price: 5 gold gold", " Price: gold",
                   "  Price: 1 gold", " Price: -4 gold"}),
             Pick({" Commission: 3 gold", "", "", " Commission:", "  Commission: 1"}),
@@ -112,7 +112,8 @@ TEST(ReceiptBlock, ReadsEveryMatchExactlyAsTheEngineDoes) {
                     << "group " << g << " of " << testing::PrintToString(expected[k][0]);
             }
             ++matched;
-            quantityOnNextLine += expected[k][2].data() > expected[k][1].data() + expected[k][1].size() + 1;
+            quantityOnNextLine +=
+                expected[k][2].data() > expected[k][1].data() + expected[k][1].size() + 1;
         }
     }
     // The generator must reach the interesting readings, or the comparison proves little.
@@ -121,7 +122,8 @@ TEST(ReceiptBlock, ReadsEveryMatchExactlyAsTheEngineDoes) {
 }
 
 TEST(ReceiptBlock, RefusesTextWithoutThePatternsShape) {
-    for (const std::string_view text : {"", " Details:", "a\nb\nc", " Details:\n Rope\n Price: 1 gold"}) {
+    for (const std::string_view text :
+         {"", " Details:", "a\nb\nc", " Details:\n Rope\n Price: 1 gold"}) {
         EXPECT_FALSE(SplitReceiptBlock(text).has_value()) << text;
     }
 }

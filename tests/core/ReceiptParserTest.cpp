@@ -198,8 +198,8 @@ TEST(ParseReceipts, MalformedBlocksYieldNothingButTheirNeighboursDo) {
     noLocation.location = " Price: 3 gold";  // stands where the location belongs
     Block good;
     good.item = " Good Item";
-    for (const Block* bad : {&twoSpacesPrice, &twoSpacesLocation, &twoSpacesCommission,
-                             &twoSpacesDate, &noLocation}) {
+    for (const Block* bad :
+         {&twoSpacesPrice, &twoSpacesLocation, &twoSpacesCommission, &twoSpacesDate, &noLocation}) {
         const std::vector<Receipt> receipts =
             Parse(good.Text() + "\n\n" + bad->Text() + "\n\n" + good.Text() + "\n");
         ASSERT_EQ(receipts.size(), 2u) << bad->Text();
@@ -247,8 +247,8 @@ TEST(ParseReceipts, NumbersEveryBlockOfAMailAndRestartsForTheNext) {
     second.commission.clear();
     Block third;
     third.details = " Details:";  // nothing in front of " Details:"
-    const std::string mail = "Hello trader,\n" + first.Text() + "\n" + second.Text() + "\nthanks\n" +
-                             third.Text();  // the last date line ends the text
+    const std::string mail = "Hello trader,\n" + first.Text() + "\n" + second.Text() +
+                             "\nthanks\n" + third.Text();  // the last date line ends the text
     const std::vector<Receipt> receipts = Parse(mail);
     ASSERT_EQ(receipts.size(), 3u);
     EXPECT_EQ(receipts[0].Index, "1");
@@ -267,7 +267,8 @@ TEST(ParseReceipts, BackToBackBlocksAreAllFound) {
 }
 
 TEST(ParseReceipts, MailWithoutReceiptsHasAnAbsentList) {
-    for (const std::string mail : {"", "Dear player,\nthanks for trading.\n", " Details:\n Item\n"}) {
+    for (const std::string mail :
+         {"", "Dear player,\nthanks for trading.\n", " Details:\n Item\n"}) {
         const ParsedMail parsed = ParseReceipts(mail);
         EXPECT_FALSE(parsed.rs.Receipts.has_value()) << mail;
         EXPECT_TRUE(parsed.csvSlice().empty());

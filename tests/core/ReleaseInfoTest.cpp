@@ -28,9 +28,12 @@ TEST(TrimLineFeeds, RemovesOnlyTheOuterRunsOfLineFeeds) {
     const struct {
         std::string_view text, trimmed;
     } cases[] = {
-        {"v0.6.2", "v0.6.2"},          {"\n\n\nv0.6.2\n\n", "v0.6.2"},
-        {"v0.6.2\r\n", "v0.6.2\r"},    {" v0.6.2 \t\n", " v0.6.2 \t"},
-        {"\na\n\nb\n", "a\n\nb"},      {"\n\n\n", ""},
+        {"v0.6.2", "v0.6.2"},
+        {"\n\n\nv0.6.2\n\n", "v0.6.2"},
+        {"v0.6.2\r\n", "v0.6.2\r"},
+        {" v0.6.2 \t\n", " v0.6.2 \t"},
+        {"\na\n\nb\n", "a\n\nb"},
+        {"\n\n\n", ""},
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -43,13 +46,10 @@ TEST_F(ReleaseInfoTest, CheckComparesTheTrimmedVersionByteForByte) {
         std::string body;
         News expected;
     } cases[] = {
-        {"v0.6.2", {false, "v0.6.2"}},
-        {"\n\nv0.6.2\n\n\n", {false, "v0.6.2"}},
-        {"v0.6.2\r\n", {true, "v0.6.2\r"}},
-        {" v0.6.2", {true, " v0.6.2"}},
+        {"v0.6.2", {false, "v0.6.2"}},      {"\n\nv0.6.2\n\n\n", {false, "v0.6.2"}},
+        {"v0.6.2\r\n", {true, "v0.6.2\r"}}, {" v0.6.2", {true, " v0.6.2"}},
         {"v0.5.0\n", {true, "v0.5.0"}},  // versions are not ordered
-        {"v0.7.0", {true, "v0.7.0"}},
-        {"", {true, ""}},
+        {"v0.7.0", {true, "v0.7.0"}},       {"", {true, ""}},
     };
     for (const auto& c : cases) {
         server.Respond("/version.txt", CannedResponse{.body = c.body});
@@ -67,7 +67,8 @@ TEST_F(ReleaseInfoTest, MessageIsNewsOnlyWithStatus200) {
         CannedResponse answer;
         News expected;
     } cases[] = {
-        {{.body = "\nServers restart at noon.\nSorry!\n\n"}, {true, "Servers restart at noon.\nSorry!"}},
+        {{.body = "\nServers restart at noon.\nSorry!\n\n"},
+         {true, "Servers restart at noon.\nSorry!"}},
         {{.body = ""}, {true, ""}},
         {{.body = "\n\n"}, {true, ""}},
         {{.body = "Zipped news", .gzip = true}, {true, "Zipped news"}},
@@ -83,7 +84,8 @@ TEST_F(ReleaseInfoTest, MessageIsNewsOnlyWithStatus200) {
 }
 
 TEST_F(ReleaseInfoTest, CheckIgnoresAnErrorPageAndLogsItsStatus) {
-    server.Respond("/version.txt", CannedResponse{.status = "404 Not Found", .body = "<h1>gone</h1>"});
+    server.Respond("/version.txt",
+                   CannedResponse{.status = "404 Not Found", .body = "<h1>gone</h1>"});
     test::CaptureStderr capture;
     EXPECT_EQ(Check(Options()), (News{false, ""}));
     const std::vector<std::string> lines = capture.Lines();
@@ -109,14 +111,17 @@ TEST_F(ReleaseInfoTest, FailuresAreNoNewsWithOneLogLineEach) {
         EXPECT_EQ(Message(*options), News{});
         const std::vector<std::string> lines = capture.Lines();
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_NE(lines[0].find("GET " + options->versionUrl + ": "), std::string::npos) << lines[0];
-        EXPECT_NE(lines[1].find("GET " + options->messageUrl + ": "), std::string::npos) << lines[1];
+        EXPECT_NE(lines[0].find("GET " + options->versionUrl + ": "), std::string::npos)
+            << lines[0];
+        EXPECT_NE(lines[1].find("GET " + options->messageUrl + ": "), std::string::npos)
+            << lines[1];
     }
 }
 
 TEST_F(ReleaseInfoTest, FollowsRedirectsToTheAnswer) {
-    server.Respond("/version.txt", CannedResponse{.status = "301 Moved Permanently",
-                                                  .headers = {{"Location", server.Url("/v2.txt")}}});
+    server.Respond("/version.txt",
+                   CannedResponse{.status = "301 Moved Permanently",
+                                  .headers = {{"Location", server.Url("/v2.txt")}}});
     server.Respond("/v2.txt", CannedResponse{.body = "v9.9.9\n"});
     EXPECT_EQ(Check(Options()), (News{true, "v9.9.9"}));
 }

@@ -15,8 +15,8 @@ namespace {
 
 std::filesystem::path MakeRoot() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/vendlore-gui-tests-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vendlore-gui-tests-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         return {};
     }

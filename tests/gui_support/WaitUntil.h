@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-
 #include <chrono>
 #include <functional>
-#include <ostream>
+
+#include "gui_support/QtPrinters.h"
 
 namespace vendlore::test {
 
@@ -14,8 +13,3 @@ bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }  // namespace vendlore::test
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}

@@ -88,7 +88,8 @@ TEST(RunBlocking, TimersDrawingAndPostedEventsGoOnDuringWait) {
         bool timer, paint, posted;
     };
     const auto seen = RunBlocking([&] {
-        QMetaObject::invokeMethod(&receiver, [&] { postedRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &receiver, [&] { postedRan = true; }, Qt::QueuedConnection);
         return Seen{WorkerWaitsFor([&] { return timerFired.load(); }),
                     WorkerWaitsFor([&] { return canvas.paints > paintsBefore; }),
                     WorkerWaitsFor([&] { return postedRan.load(); })};
@@ -117,8 +118,10 @@ TEST(RunBlocking, HoldsUserInputAndDeliversItInOrderAfterwards) {
         for (const char key : std::string("wait")) {
             const int code = Qt::Key_A + (key - 'a');
             const QString text(QChar::fromLatin1(key));
-            QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, code, Qt::NoModifier, text);
-            QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, code, Qt::NoModifier, text);
+            QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, code, Qt::NoModifier,
+                                                   text);
+            QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, code, Qt::NoModifier,
+                                                   text);
         }
         // Unheld keys would be in by now: the next loop pass delivers them.
         QTimer::singleShot(100, &entry, [&] {

@@ -50,8 +50,7 @@ TEST(Dialogs, ShowWindowModalPlainTextAndReturnAtOnce) {
              return ShowInformation(parent, "Update", "version <b>2.0</b> & <a href=x>more</a>");
          },
          "informationDialog", "Update", "version <b>2.0</b> & <a href=x>more</a>"},
-        {"error",
-         [](QWidget* parent) { return ShowError(parent, Error{"server said <b>x</b>"}); },
+        {"error", [](QWidget* parent) { return ShowError(parent, Error{"server said <b>x</b>"}); },
          "errorDialog", "Error", "Server said <b>x</b>"},
     };
     for (const Row& row : rows) {

@@ -17,7 +17,7 @@ std::vector<std::string> WithoutTimestamps(const std::vector<std::string>& lines
     for (const std::string& line : lines) {
         std::smatch match;
         bare.push_back(std::regex_search(line, match, stamp) ? match.suffix().str()
-                                                              : "(no timestamp) " + line);
+                                                             : "(no timestamp) " + line);
     }
     return bare;
 }
@@ -38,7 +38,8 @@ TEST(ErrorLog, WritesReasonCauseAndCallerPlace) {
         int callLine = 0;
         {
             const test::CaptureStderr capture;
-            callLine = __LINE__; LogToolkitError("cannot save the ledger", row.err);
+            callLine = __LINE__ + 1;  // the next line makes the call
+            LogToolkitError("cannot save the ledger", row.err);
             lines = capture.Lines();
         }
         std::vector<std::string> expected = {"Toolkit error: cannot save the ledger"};

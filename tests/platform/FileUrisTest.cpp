@@ -15,7 +15,8 @@ TEST(FileUris, ParsesTheSchemeAndThePath) {
         bool ok;
         std::string scheme, path;
     } cases[] = {
-        {"file:///Users/a b/Game Data/DiscardedMail", true, "file", "/Users/a b/Game Data/DiscardedMail"},
+        {"file:///Users/a b/Game Data/DiscardedMail", true, "file",
+         "/Users/a b/Game Data/DiscardedMail"},
         {"FILE:///d", true, "FILE", "/d"},
         {"file:///", true, "file", "/"},
         {"file://", false, "", ""},
@@ -51,8 +52,12 @@ TEST(FileUris, ExtensionNameAndJoin) {
     const struct {
         std::string folder, name, joined;
     } joins[] = {
-        {"/d", "a.txt", "/d/a.txt"},     {"/d/", "a.txt", "/d/a.txt"},   {"//d//e/", "a", "/d/e/a"},
-        {"/d/./e/..", "a", "/d/a"},      {"/", "a", "/a"},               {"rel", "a", "rel/a"},
+        {"/d", "a.txt", "/d/a.txt"},
+        {"/d/", "a.txt", "/d/a.txt"},
+        {"//d//e/", "a", "/d/e/a"},
+        {"/d/./e/..", "a", "/d/a"},
+        {"/", "a", "/a"},
+        {"rel", "a", "rel/a"},
     };
     for (const auto& j : joins) {
         EXPECT_EQ(JoinPath(j.folder, j.name), j.joined) << j.folder << " + " << j.name;
@@ -72,8 +77,8 @@ TEST(FileUris, ListsEveryEntrySortedByBytes) {
         paths.push_back(entry.path);
     }
     const std::vector<std::string> expected = {
-        dir.Path(".hidden"), dir.Path("B.txt"), dir.Path("a.txt"),       dir.Path("b.txt"),
-        dir.Path("notes.csv"), dir.Path("old"), dir.Path("\xc3\xa9.txt"),
+        dir.Path(".hidden"),   dir.Path("B.txt"), dir.Path("a.txt"),        dir.Path("b.txt"),
+        dir.Path("notes.csv"), dir.Path("old"),   dir.Path("\xc3\xa9.txt"),
     };
     EXPECT_EQ(paths, expected);
 }
@@ -84,7 +89,8 @@ TEST(FileUris, ListingFailsForMissingFoldersAndOtherSchemes) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().text, "open " + dir.Path("nope") + ": No such file or directory");
     EXPECT_FALSE(ListFolder(ParsedUri{"https", "//host/x"}).ok());
-    const Result<std::vector<FileUri>> notFolder = ListFolder(ParsedUri{"file", dir.Write("f.txt", "x")});
+    const Result<std::vector<FileUri>> notFolder =
+        ListFolder(ParsedUri{"file", dir.Write("f.txt", "x")});
     EXPECT_FALSE(notFolder.ok());
 }
 

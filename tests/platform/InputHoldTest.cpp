@@ -17,10 +17,12 @@ namespace {
 TEST(InputHold, CloseRequestsPassWhileWorkWaits) {
     QWidget window;
     window.show();
-    ASSERT_TRUE(test::WaitUntil([&] { return window.windowHandle() != nullptr && window.isVisible(); }));
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return window.windowHandle() != nullptr && window.isVisible(); }));
     AbortSignal stop;
     std::atomic<bool> closedDuringWork{false};
-    QTimer::singleShot(0, &window, [&] { QWindowSystemInterface::handleCloseEvent(window.windowHandle()); });
+    QTimer::singleShot(0, &window,
+                       [&] { QWindowSystemInterface::handleCloseEvent(window.windowHandle()); });
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, &window, [&] {
         if (!window.isVisible()) {

@@ -10,7 +10,8 @@ namespace {
 
 // Shaped like the output of "ioreg -rd1 -c IOPlatformExpertDevice".
 constexpr std::string_view kIoregSample =
-    "+-o Mac  <class IOPlatformExpertDevice, id 0x100000110, registered, matched, active, busy 0 (164 ms), retain 37>\n"
+    "+-o Mac  <class IOPlatformExpertDevice, id 0x100000110, registered, matched, active, busy 0 "
+    "(164 ms), retain 37>\n"
     "    {\n"
     "      \"IOPolledInterface\" = \"AppleARMWatchdogTimerHibernateHandler is not serializable\"\n"
     "      \"IOPlatformSerialNumber\" = \"C02XK0AAJGH6\"\n"
@@ -28,7 +29,8 @@ TEST(MachineId, ReadsThePlatformUuidFromIoregOutput) {
         {"several quotes at the end", "\"IOPlatformUUID\" = \"ABC\"\"\"\n", "ABC"},
         {"white space around the value", "\"IOPlatformUUID\" = \" \tABC \r\"\n", "ABC"},
         {"first qualifying line wins",
-         "\"IOPlatformUUID\" = \"A\" = \"B\"\n\"IOPlatformUUID\" = \"SECOND\"\n\"IOPlatformUUID\" = \"THIRD\"\n",
+         "\"IOPlatformUUID\" = \"A\" = \"B\"\n\"IOPlatformUUID\" = \"SECOND\"\n\"IOPlatformUUID\" "
+         "= \"THIRD\"\n",
          "SECOND"},
         {"no final line feed", "\"IOPlatformUUID\" = \"LAST\"", "LAST"},
     };
@@ -40,11 +42,13 @@ TEST(MachineId, ReadsThePlatformUuidFromIoregOutput) {
 }
 
 TEST(MachineId, IoregOutputWithoutTheUuidIsAnError) {
-    for (const std::string& output : {std::string(""), std::string("\"IOPlatformSerialNumber\" = \"X\"\n"),
-                                     std::string("IOPlatformUUID = ABC\n")}) {
+    for (const std::string& output :
+         {std::string(""), std::string("\"IOPlatformSerialNumber\" = \"X\"\n"),
+          std::string("IOPlatformUUID = ABC\n")}) {
         const Result<std::string> uuid = ParseIoregOutput(output);
         ASSERT_FALSE(uuid.ok()) << output;
-        EXPECT_EQ(uuid.error().text, "Failed to extract 'IOPlatformUUID' value from `ioreg` output.\n" + output);
+        EXPECT_EQ(uuid.error().text,
+                  "Failed to extract 'IOPlatformUUID' value from `ioreg` output.\n" + output);
     }
 }
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "support/CaptureStderr.h"
 #include "gui_support/WaitUntil.h"
 #include "platform/Preferences.h"
+#include "support/CaptureStderr.h"
 
 namespace vendlore {
 namespace {
@@ -83,9 +83,8 @@ TEST_F(PreferencesStore, ReadsFallBackForMissingKeysAndOtherTypes) {
         QString expected;
     };
     const StringRow strings[] = {
-        {"name", "fb", "Ada"}, {"missing", "fb", "fb"}, {"count", "fb", "fb"},
-        {"on", "fb", "fb"},    {"none", "fb", "fb"},    {"list", "fb", "fb"},
-        {"missing", {}, ""},
+        {"name", "fb", "Ada"}, {"missing", "fb", "fb"}, {"count", "fb", "fb"}, {"on", "fb", "fb"},
+        {"none", "fb", "fb"},  {"list", "fb", "fb"},    {"missing", {}, ""},
     };
     for (const StringRow& row : strings) {
         EXPECT_EQ(prefs.String(row.key, row.fallback), row.expected) << "String(" << row.key << ")";
@@ -97,9 +96,9 @@ TEST_F(PreferencesStore, ReadsFallBackForMissingKeysAndOtherTypes) {
         bool expected;
     };
     const BoolRow bools[] = {
-        {"on", false, true},   {"off", true, false},  {"missing", true, true},
-        {"name", true, true},  {"name", false, false}, {"count", false, false},
-        {"zero", true, true},  {"none", true, true},
+        {"on", false, true},  {"off", true, false},   {"missing", true, true},
+        {"name", true, true}, {"name", false, false}, {"count", false, false},
+        {"zero", true, true}, {"none", true, true},
     };
     for (const BoolRow& row : bools) {
         EXPECT_EQ(prefs.Bool(row.key, row.fallback), row.expected)
@@ -109,7 +108,8 @@ TEST_F(PreferencesStore, ReadsFallBackForMissingKeysAndOtherTypes) {
 
 TEST_F(PreferencesStore, WritesReachTheFileAndSurviveRestart) {
     // Values the program never writes itself must come through a rewrite exactly.
-    const QString path = Write("p.json", R"({"big":9007199254740993,"low":-9223372036854775808,"gone":"x"})");
+    const QString path =
+        Write("p.json", R"({"big":9007199254740993,"low":-9223372036854775808,"gone":"x"})");
     {
         Preferences prefs{PreferencesFile{path}};
         EXPECT_TRUE(Ok(prefs.SetString("name", "Grace \"G\" Hopper ✓")));
@@ -134,7 +134,8 @@ TEST_F(PreferencesStore, WritesReachTheFileAndSurviveRestart) {
 
 TEST_F(PreferencesStore, ApplicationIdentifierPicksFileUnderConfigFolder) {
     Preferences prefs("net.vendlore.test-store");
-    EXPECT_EQ(prefs.path(), QDir::homePath() + "/.config/vendlore/net.vendlore.test-store/preferences.json");
+    EXPECT_EQ(prefs.path(),
+              QDir::homePath() + "/.config/vendlore/net.vendlore.test-store/preferences.json");
     ASSERT_TRUE(Ok(prefs.SetString("k", "v")));
     EXPECT_EQ(Preferences("net.vendlore.test-store").String("k"), "v");
 }
@@ -246,7 +247,8 @@ TEST_F(PreferencesWatch, OutsideChangesAreReadBack) {
         Preferences prefs{PreferencesFile{path}};
         QSignalSpy changed(&prefs, &Preferences::changed);
 
-        for (const auto& [write, value] : {std::pair{row.first, "dark"}, std::pair{row.second, "system"}}) {
+        for (const auto& [write, value] :
+             {std::pair{row.first, "dark"}, std::pair{row.second, "system"}}) {
             const int before = changed.count();
             write(path, std::string(R"({"theme":")") + value + R"(","extra":true})");
             EXPECT_TRUE(WaitUntil([&, value = value] { return prefs.String("theme") == value; }))

@@ -23,8 +23,7 @@ double Contrast(const QColor& a, const QColor& b) {
         const auto linear = [](double v) {
             return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) +
-               0.0722 * linear(c.blueF());
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
     };
     const double first = luminance(a);
     const double second = luminance(b);
@@ -36,8 +35,8 @@ struct NamedRgb {
     QRgb rgb;
 };
 const NamedRgb kPrimaries[] = {
-    {"red", 0xF44336},   {"orange", 0xFF9800}, {"yellow", 0xFFEB3B}, {"green", 0x8BC34A},
-    {"blue", 0x296FF6},  {"purple", 0x9C27B0}, {"brown", 0x795548},  {"gray", 0x9E9E9E},
+    {"red", 0xF44336},  {"orange", 0xFF9800}, {"yellow", 0xFFEB3B}, {"green", 0x8BC34A},
+    {"blue", 0x296FF6}, {"purple", 0x9C27B0}, {"brown", 0x795548},  {"gray", 0x9E9E9E},
 };
 
 TEST(Theme, PrimaryColorsByName) {
@@ -87,8 +86,8 @@ TEST(Theme, PalettesKeepTextReadable) {
             const bool dark = variant == ThemeVariant::Dark;
             SCOPED_TRACE(std::string(dark ? "dark " : "light ") + primary.name);
             const QPalette palette = MakePalette(variant, QColor(primary.rgb));
-            const auto color = [&](QPalette::ColorRole role, QPalette::ColorGroup group =
-                                                                  QPalette::Active) {
+            const auto color = [&](QPalette::ColorRole role,
+                                   QPalette::ColorGroup group = QPalette::Active) {
                 return palette.color(group, role);
             };
             EXPECT_EQ(VariantOfPalette(palette), variant);

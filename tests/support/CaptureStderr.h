@@ -9,7 +9,7 @@ namespace vendlore::test {
 // to a private temporary file while the object lives; the old stderr comes back afterwards.
 // Captures nest: an inner capture hands fd 2 back to the outer one.
 class CaptureStderr {
-  public:
+public:
     CaptureStderr();
     ~CaptureStderr();
     CaptureStderr(const CaptureStderr&) = delete;
@@ -20,7 +20,7 @@ class CaptureStderr {
     // Text() split at '\n'; a final newline does not add an empty line.
     std::vector<std::string> Lines() const;
 
-  private:
+private:
     int captureFd_ = -1;
     int savedFd_ = -1;
 };

@@ -8,7 +8,7 @@ namespace vendlore::test {
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it when the object ends.
 // File names are relative to the folder and may hold subfolders ("a/b.txt").
 class TempDir {
-  public:
+public:
     explicit TempDir(std::string_view prefix = "vendlore-test");
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -23,7 +23,7 @@ class TempDir {
     // The whole content of `name`; throws std::runtime_error if it cannot be read.
     std::string Read(std::string_view name) const;
 
-  private:
+private:
     std::string path_;
 };
 

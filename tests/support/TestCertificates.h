@@ -14,7 +14,7 @@ namespace vendlore::test {
 //    valid from an hour ago until a day ahead,
 //  - a second, unrelated CA that signed nothing the server presents.
 class TestCertificates {
-  public:
+public:
     // Made once per process (thread-safe); its files last until the process ends.
     static const TestCertificates& Shared();
 
@@ -33,7 +33,7 @@ class TestCertificates {
     // Installs the server certificate and key in `context`; throws std::runtime_error on failure.
     void ConfigureServer(SSL_CTX* context) const;
 
-  private:
+private:
     TestCertificates();
 
     TempDir folder_{"vendlore-certs"};

@@ -51,7 +51,7 @@ std::string_view Trim(std::string_view text) {
 
 // The byte stream of one connection, with or without TLS, read through a buffer.
 class Stream {
-  public:
+public:
     Stream(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
 
     bool Write(std::string_view bytes) {
@@ -115,7 +115,7 @@ class Stream {
         }
     }
 
-  private:
+private:
     bool Fill() {
         char chunk[16384];
         for (;;) {

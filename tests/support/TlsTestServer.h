@@ -52,7 +52,7 @@ enum class Transport { Tls, PlainHttp };
 // (names 127.0.0.1 and localhost), or plain HTTP. One thread per connection, one request per
 // connection. The destructor stops it promptly, also while connections wait in neverAnswer.
 class TlsTestServer {
-  public:
+public:
     explicit TlsTestServer(Transport transport = Transport::Tls,
                            const TestCertificates& certificates = TestCertificates::Shared());
     ~TlsTestServer();
@@ -75,7 +75,7 @@ class TlsTestServer {
     // Every request read so far, in the order they were complete.
     std::vector<RecordedRequest> Requests() const;
 
-  private:
+private:
     struct Connection {
         int fd = -1;
         bool done = false;

@@ -40,7 +40,7 @@ std::string LargeText() {
 
 // A plain TCP connection to the server, for checking bytes on the wire.
 class RawConnection {
-  public:
+public:
     explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -73,7 +73,7 @@ class RawConnection {
         return received;
     }
 
-  private:
+private:
     int fd_;
     bool connected_ = false;
 };

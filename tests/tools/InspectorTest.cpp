@@ -31,8 +31,10 @@ ProcessRun RunInspector(test::TempDir& dir, std::vector<std::string> args) {
     const std::string errPath = dir.Path("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     ProcessRun run;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
@@ -62,24 +64,26 @@ TEST(Inspector, PrintsTheUploadDocumentExactly) {
     const ProcessRun run = RunInspector(dir, {mail});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out,
-              "{\n"
-              "  \"Receipts\": [\n"
-              "    {\n"
-              "      \"item\": \"Rope, long\",\n"
-              "      \"quantity\": 3,\n"
-              "      \"price\": 1200,\n"
-              "      \"order_type\": \"Sell\",\n"
-              "      \"buyer\": \"Ben\",\n"
-              "      \"seller\": \"Ann\",\n"
-              "      \"location\": \"Dock \\u003c7\\u003e\",\n"
-              "      \"date\": \"2024-05-06\",\n"
-              "      \"index\": \"1\",\n"
-              "      \"raw\": \"Your vendor sold Details:\\n Rope, long x3\\n Price: 1,200 gold\\n Vendor "
-              "Location: Dock \\u003c7\\u003e\\n Sold by: Ann\\n Bought by: Ben\\n Date: 2024-05-06\"\n"
-              "    }\n"
-              "  ]\n"
-              "}");
+    EXPECT_EQ(
+        run.out,
+        "{\n"
+        "  \"Receipts\": [\n"
+        "    {\n"
+        "      \"item\": \"Rope, long\",\n"
+        "      \"quantity\": 3,\n"
+        "      \"price\": 1200,\n"
+        "      \"order_type\": \"Sell\",\n"
+        "      \"buyer\": \"Ben\",\n"
+        "      \"seller\": \"Ann\",\n"
+        "      \"location\": \"Dock \\u003c7\\u003e\",\n"
+        "      \"date\": \"2024-05-06\",\n"
+        "      \"index\": \"1\",\n"
+        "      \"raw\": \"Your vendor sold Details:\\n Rope, long x3\\n Price: 1,200 gold\\n "
+        "Vendor "
+        "Location: Dock \\u003c7\\u003e\\n Sold by: Ann\\n Bought by: Ben\\n Date: 2024-05-06\"\n"
+        "    }\n"
+        "  ]\n"
+        "}");
 }
 
 TEST(Inspector, PrintsTheCsvSideFileAndWritesNoFile) {

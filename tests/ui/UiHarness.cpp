@@ -41,10 +41,12 @@ UiHarness::UiHarness()
       release_(ReleaseOptions::FromBuild()) {
     PointAtService();
     release_.http.caBundle = server_.caBundle();
-    release_.http.timeout = std::chrono::seconds(20);  // loopback answers at once; only a fault waits
+    release_.http.timeout =
+        std::chrono::seconds(20);  // loopback answers at once; only a fault waits
 }
 
-void UiHarness::Answer(const std::optional<std::string>& version, const std::optional<std::string>& message) {
+void UiHarness::Answer(const std::optional<std::string>& version,
+                       const std::optional<std::string>& message) {
     if (version) {
         server_.Respond(kVersionPath, CannedResponse{.body = *version});
     }
@@ -67,7 +69,8 @@ void UiHarness::PointAtService() {
 
 std::unique_ptr<MainWindow> UiHarness::ShowMainWindow(const std::optional<QString>& storedPage) {
     if (storedPage) {
-        EXPECT_FALSE(preferences_.SetString(QStringLiteral("currentPage"), *storedPage).has_value());
+        EXPECT_FALSE(
+            preferences_.SetString(QStringLiteral("currentPage"), *storedPage).has_value());
     }
     auto window = std::make_unique<MainWindow>(preferences_, release_);
     window->show();

@@ -44,13 +44,15 @@ protected:
     UiHarness();
 
     // What the service answers; nothing means "404 Not Found".
-    void Answer(const std::optional<std::string>& version, const std::optional<std::string>& message);
+    void Answer(const std::optional<std::string>& version,
+                const std::optional<std::string>& message);
     // Sends both release requests to a port where nothing answers, or back to the service.
     void PointAtClosedPort();
     void PointAtService();
 
     // A main window built over the stored page (none stored: a first start), shown and exposed.
-    std::unique_ptr<MainWindow> ShowMainWindow(const std::optional<QString>& storedPage = std::nullopt);
+    std::unique_ptr<MainWindow> ShowMainWindow(
+        const std::optional<QString>& storedPage = std::nullopt);
 
     // Targets of the requests the service has seen, in order.
     std::vector<std::string> RequestedPaths() const;

@@ -31,17 +31,17 @@ constexpr double kCentreX = kWidth / 2.0;
 // Shield geometry: the centre line of the rim.
 constexpr double kLeft = 112.0;
 constexpr double kRight = kWidth - kLeft;
-constexpr double kTop = 150.0;         // y of the two top corners
-constexpr double kTopArch = 52.0;      // how far the top edge bows upwards
-constexpr double kShoulder = 820.0;    // where the straight sides start to curve in
-constexpr double kPoint = 1952.0;      // y of the bottom point
+constexpr double kTop = 150.0;       // y of the two top corners
+constexpr double kTopArch = 52.0;    // how far the top edge bows upwards
+constexpr double kShoulder = 820.0;  // where the straight sides start to curve in
+constexpr double kPoint = 1952.0;    // y of the bottom point
 
 // Rim: dark outline | gold band | dark outline, all centred on the shield path.
 constexpr double kGoldBand = 64.0;
 constexpr double kOutline = 16.0;
 
 // Palette.
-const QColor kInk(0x16, 0x1d, 0x2e);          // outline / dark detail
+const QColor kInk(0x16, 0x1d, 0x2e);  // outline / dark detail
 const QColor kFieldTop(0x3f, 0x86, 0xcc);
 const QColor kFieldBottom(0x12, 0x2f, 0x5c);
 const QColor kGoldLight(0xff, 0xe6, 0x9a);
@@ -49,8 +49,7 @@ const QColor kGoldMid(0xe9, 0xb6, 0x45);
 const QColor kGoldDark(0xa8, 0x6c, 0x18);
 const QColor kNavy(0x1a, 0x33, 0x5e);
 
-QPainterPath shieldPath()
-{
+QPainterPath shieldPath() {
     QPainterPath p;
     p.moveTo(kLeft, kTop);
     p.quadTo(kCentreX, kTop - 2.0 * kTopArch, kRight, kTop);
@@ -61,8 +60,7 @@ QPainterPath shieldPath()
     return p;
 }
 
-QPen rimPen(const QBrush& brush, double width)
-{
+QPen rimPen(const QBrush& brush, double width) {
     QPen pen(brush, width);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(3.0);
@@ -70,16 +68,14 @@ QPen rimPen(const QBrush& brush, double width)
     return pen;
 }
 
-QColor withAlpha(QColor c, int alpha)
-{
+QColor withAlpha(QColor c, int alpha) {
     c.setAlpha(alpha);
     return c;
 }
 
 // A soft drop shadow made of several widening, faint strokes of the outline.
 void drawShadow(QPainter& painter, const QPainterPath& path, const QPointF& offset,
-                double baseWidth, int layers, double spread, int alpha)
-{
+                double baseWidth, int layers, double spread, int alpha) {
     painter.save();
     painter.translate(offset);
     painter.setBrush(withAlpha(Qt::black, alpha));
@@ -96,8 +92,7 @@ void drawShadow(QPainter& painter, const QPainterPath& path, const QPointF& offs
     painter.restore();
 }
 
-void drawShield(QPainter& painter, const QPainterPath& shield)
-{
+void drawShield(QPainter& painter, const QPainterPath& shield) {
     const double outer = kGoldBand + 2.0 * kOutline;
 
     drawShadow(painter, shield, QPointF(0, 20), outer, 8, 5.0, 10);
@@ -161,8 +156,7 @@ void drawShield(QPainter& painter, const QPainterPath& shield)
     painter.drawPath(shield);
 }
 
-void drawCoin(QPainter& painter, const QPointF& c, double r)
-{
+void drawCoin(QPainter& painter, const QPointF& c, double r) {
     // Shadow cast on the field.
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 6; ++i) {
@@ -235,8 +229,7 @@ void drawCoin(QPainter& painter, const QPointF& c, double r)
     painter.drawPath(groundPath);
 }
 
-QImage drawEmblem()
-{
+QImage drawEmblem() {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
 
@@ -251,10 +244,9 @@ QImage drawEmblem()
     return image;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT.png\n", argc > 0 ? argv[0] : "vendlore-emblem");
         return 2;

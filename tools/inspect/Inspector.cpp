@@ -27,7 +27,8 @@ struct Invocation {
 };
 
 // Parses the arguments; on a usage error returns nothing and explains why in `problem`.
-std::optional<Invocation> ParseArguments(std::span<const std::string_view> args, std::string& problem) {
+std::optional<Invocation> ParseArguments(std::span<const std::string_view> args,
+                                         std::string& problem) {
     Invocation invocation;
     bool optionsEnded = false;
     std::optional<std::string_view> mail;
@@ -75,7 +76,8 @@ int RunInspector(std::span<const std::string_view> args, std::ostream& out, std:
         out << kUsage;
         return kInspectOk;
     }
-    const Result<ParsedMail, ProcessOutcome> parsed = ReadMail(AbsoluteFileUri(invocation->mailPath));
+    const Result<ParsedMail, ProcessOutcome> parsed =
+        ReadMail(AbsoluteFileUri(invocation->mailPath));
     if (!parsed) {
         err << parsed.error().msg << ": " << parsed.error().err->text << "\n";
         return kInspectFileError;

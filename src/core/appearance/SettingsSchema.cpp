@@ -20,20 +20,14 @@ enum class Kind { Null, Boolean, Integer, Unsigned, Float, String, Object, Array
 
 std::string_view KindName(Kind kind) {
     switch (kind) {
-        case Kind::Null:
-            return "null";
-        case Kind::Boolean:
-            return "boolean";
+        case Kind::Null: return "null";
+        case Kind::Boolean: return "boolean";
         case Kind::Integer:
         case Kind::Unsigned:
-        case Kind::Float:
-            return "number";
-        case Kind::String:
-            return "string";
-        case Kind::Object:
-            return "object";
-        case Kind::Array:
-            return "array";
+        case Kind::Float: return "number";
+        case Kind::String: return "string";
+        case Kind::Object: return "object";
+        case Kind::Array: return "array";
     }
     return "value";
 }
@@ -167,18 +161,13 @@ Status TakeBool(const Member& member, bool& field) {
 
 Status TakeFloat(const Member& member, float& field) {
     switch (member.kind) {
-        case Kind::Null:
-            return std::nullopt;
-        case Kind::Integer:
-            field = static_cast<float>(member.integer);
-            return std::nullopt;
+        case Kind::Null: return std::nullopt;
+        case Kind::Integer: field = static_cast<float>(member.integer); return std::nullopt;
         case Kind::Unsigned:
             field = static_cast<float>(member.unsignedInteger);
             return std::nullopt;
-        case Kind::Float:
-            break;
-        default:
-            return TypeError(member, "a 32-bit float");
+        case Kind::Float: break;
+        default: return TypeError(member, "a 32-bit float");
     }
     const char* first = member.text.data();
     const char* last = first + member.text.size();

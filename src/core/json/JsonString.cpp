@@ -20,8 +20,12 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 }();
 
 void AppendUnicodeEscape(std::string& out, unsigned code) {
-    const char escape[] = {'\\', 'u', kHexDigits[(code >> 12) & 0xF], kHexDigits[(code >> 8) & 0xF],
-                           kHexDigits[(code >> 4) & 0xF], kHexDigits[code & 0xF]};
+    const char escape[] = {'\\',
+                           'u',
+                           kHexDigits[(code >> 12) & 0xF],
+                           kHexDigits[(code >> 8) & 0xF],
+                           kHexDigits[(code >> 4) & 0xF],
+                           kHexDigits[code & 0xF]};
     out.append(escape, sizeof escape);
 }
 

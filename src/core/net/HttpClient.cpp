@@ -65,11 +65,13 @@ bool IsFollowedRedirect(long status) {
 }
 
 HttpFailure Failure(HttpStage stage, const HttpRequest& request, std::string_view reason) {
-    return HttpFailure{stage, Error{request.method + " " + request.url + ": " + std::string(reason)}};
+    return HttpFailure{stage,
+                       Error{request.method + " " + request.url + ": " + std::string(reason)}};
 }
 
 std::string CurlErrorText(CURLcode code, const char* errorBuffer) {
-    return errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+    return errorBuffer[0] != '\0' ? std::string(errorBuffer)
+                                  : std::string(curl_easy_strerror(code));
 }
 
 HeaderList BuildHeaderList(const HttpRequest& request) {
@@ -80,7 +82,8 @@ HeaderList BuildHeaderList(const HttpRequest& request) {
     }
     for (const HttpHeader& header : request.headers) {
         // "Name;" is libcurl's way to send a header with an empty value.
-        const std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        const std::string line =
+            header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
         list = curl_slist_append(list, line.c_str());
     }
     return HeaderList(list);
@@ -171,7 +174,8 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
     ConfigureConnection(handle, options);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (request.method == "POST") {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
     } else {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
@@ -185,8 +189,8 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
     const CURLcode code = Perform(handle, options.abort, &aborted);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    const bool inFinalBody = transfer.headersComplete && !IsFollowedRedirect(status) &&
-                             code != CURLE_TOO_MANY_REDIRECTS;
+    const bool inFinalBody =
+        transfer.headersComplete && !IsFollowedRedirect(status) && code != CURLE_TOO_MANY_REDIRECTS;
     const HttpStage failedStage = inFinalBody ? HttpStage::Body : HttpStage::Response;
     if (aborted) {
         return Failure(failedStage, request, "aborted");

@@ -13,12 +13,21 @@ constexpr size_t kStreamChunk = 1 << 16;
 
 bool IsUnicodeWhiteSpace(char32_t c) {
     switch (c) {
-        case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-        case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
+        case U'\t':
+        case U'\n':
+        case U'\v':
+        case U'\f':
+        case U'\r':
+        case U' ':
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000: return true;
+        default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -34,8 +43,7 @@ bool NeedsQuotes(std::string_view field) {
     if (field == "\\.") {
         return true;
     }
-    return field.find_first_of(",\"\r\n") != std::string_view::npos ||
-           StartsWithWhiteSpace(field);
+    return field.find_first_of(",\"\r\n") != std::string_view::npos || StartsWithWhiteSpace(field);
 }
 
 void AppendField(std::string& out, std::string_view field) {
@@ -92,8 +100,8 @@ std::string CsvSideFilePath(std::string_view mailPath) {
 std::string EncodeCsv(std::span<const Receipt> receipts) {
     size_t expected = kHeader.size();
     for (const Receipt& r : receipts) {
-        expected += kRowLayout + r.Item.size() + r.OrderType.size() + r.Buyer.size() + r.Seller.size() +
-                    r.Location.size() + r.Date.size();
+        expected += kRowLayout + r.Item.size() + r.OrderType.size() + r.Buyer.size() +
+                    r.Seller.size() + r.Location.size() + r.Date.size();
     }
     std::string out;
     out.reserve(expected);
@@ -104,7 +112,8 @@ std::string EncodeCsv(std::span<const Receipt> receipts) {
     return out;
 }
 
-void StreamCsv(std::span<const Receipt> receipts, const std::function<void(std::string_view)>& write) {
+void StreamCsv(std::span<const Receipt> receipts,
+               const std::function<void(std::string_view)>& write) {
     std::string chunk(kHeader);
     for (const Receipt& r : receipts) {
         AppendRow(chunk, r);

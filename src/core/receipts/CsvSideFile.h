@@ -16,6 +16,7 @@ std::string CsvSideFilePath(std::string_view mailPath);
 std::string EncodeCsv(std::span<const Receipt> receipts);
 
 // The same bytes, handed to `write` in pieces.
-void StreamCsv(std::span<const Receipt> receipts, const std::function<void(std::string_view)>& write);
+void StreamCsv(std::span<const Receipt> receipts,
+               const std::function<void(std::string_view)>& write);
 
 }  // namespace vendlore

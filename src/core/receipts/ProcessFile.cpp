@@ -11,7 +11,9 @@
 namespace vendlore {
 namespace {
 
-ProcessOutcome Failed(std::string msg, Error err) { return ProcessOutcome{std::move(msg), std::move(err)}; }
+ProcessOutcome Failed(std::string msg, Error err) {
+    return ProcessOutcome{std::move(msg), std::move(err)};
+}
 
 // Writes the CSV side file before anything is sent. The file stays open in `sideFile` until
 // the caller returns.
@@ -90,7 +92,8 @@ ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::strin
     std::string document = EncodeUploadDocument(parsed->rs);
     LocalFile sideFile;  // closed when this call returns, after the answer
     if (convertCSV) {
-        if (std::optional<ProcessOutcome> failed = WriteCsvSideFile(f, parsed->csvSlice(), sideFile)) {
+        if (std::optional<ProcessOutcome> failed =
+                WriteCsvSideFile(f, parsed->csvSlice(), sideFile)) {
             return *failed;
         }
     }
@@ -102,7 +105,8 @@ ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::strin
         return Failed("API error: " + f.Printed(), failure.error);
     }
     if (answer->statusCode != 200) {
-        return Failed("Bad response from server: ", Error{answer->statusText + " - " + answer->body});
+        return Failed("Bad response from server: ",
+                      Error{answer->statusText + " - " + answer->body});
     }
     return ProcessOutcome{};
 }

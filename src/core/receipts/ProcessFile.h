@@ -34,6 +34,7 @@ Result<ParsedMail, ProcessOutcome> ReadMail(const FileUri& f);
 
 // Reads one mail, optionally writes its CSV side file, and posts its receipts.
 ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::string_view version,
-                           bool convertCSV, const UploadOptions& options = UploadOptions::FromBuild());
+                           bool convertCSV,
+                           const UploadOptions& options = UploadOptions::FromBuild());
 
 }  // namespace vendlore

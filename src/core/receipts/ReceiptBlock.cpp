@@ -30,7 +30,9 @@ bool IsPatternSpace(char c) {  // the pattern's \s, less the line feed that cann
     return c == ' ' || c == '\t' || c == '\f' || c == '\r';
 }
 
-bool IsQuantityChar(char c) { return (c >= '0' && c <= '9') || c == ','; }
+bool IsQuantityChar(char c) {
+    return (c >= '0' && c <= '9') || c == ',';
+}
 
 bool AllQuantityChars(std::string_view text) {
     for (const char c : text) {
@@ -68,7 +70,8 @@ bool ReadByLine(std::string_view line, std::string_view& word, std::string_view&
     return true;
 }
 
-std::optional<ReceiptGroups> TryReading(const Lines& lines, std::string_view block, Reading reading) {
+std::optional<ReceiptGroups> TryReading(const Lines& lines, std::string_view block,
+                                        Reading reading) {
     const size_t itemLines = reading.item == ItemReading::QuantityOnNextLine ? 2 : 1;
     if (lines.count != 1 + itemLines + 1 + (reading.commission ? 1 : 0) + 4) {
         return std::nullopt;
@@ -103,9 +106,7 @@ std::optional<ReceiptGroups> TryReading(const Lines& lines, std::string_view blo
             g[2] = item.substr(digits);
             break;
         }
-        case ItemReading::WholeLine:
-            g[3] = item;
-            break;
+        case ItemReading::WholeLine: g[3] = item; break;
     }
     size_t next = 1 + itemLines;
 

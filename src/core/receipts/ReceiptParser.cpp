@@ -34,7 +34,9 @@ const RE2& ReceiptPattern() {
     return pattern;
 }
 
-std::string_view View(const re2::StringPiece& piece) { return {piece.data(), piece.size()}; }
+std::string_view View(const re2::StringPiece& piece) {
+    return {piece.data(), piece.size()};
+}
 
 Receipt ReceiptFromGroups(const ReceiptGroups& g, size_t number) {
     Receipt r;
@@ -61,8 +63,8 @@ ReceiptGroups GroupsOfMatch(const RE2& pattern, std::string_view block) {
     }
     std::array<re2::StringPiece, kGroupCount> pieces;
     ReceiptGroups groups{};
-    if (pattern.Match(re2::StringPiece(block.data(), block.size()), 0, block.size(), RE2::ANCHOR_BOTH,
-                      pieces.data(), kGroupCount)) {
+    if (pattern.Match(re2::StringPiece(block.data(), block.size()), 0, block.size(),
+                      RE2::ANCHOR_BOTH, pieces.data(), kGroupCount)) {
         for (int k = 0; k < kGroupCount; ++k) {
             groups[k] = View(pieces[k]);
         }
@@ -154,6 +156,8 @@ ParsedMail ParseReceipts(std::string_view mail) {
     return parsed;
 }
 
-std::string_view ReceiptPatternText() { return kReceiptPattern; }
+std::string_view ReceiptPatternText() {
+    return kReceiptPattern;
+}
 
 }  // namespace vendlore

@@ -39,7 +39,8 @@ size_t SequenceLength(std::string_view bytes) {
     } else {
         return 0;
     }
-    if (bytes.size() < length || !InRange(static_cast<unsigned char>(bytes[1]), secondLow, secondHigh)) {
+    if (bytes.size() < length ||
+        !InRange(static_cast<unsigned char>(bytes[1]), secondLow, secondHigh)) {
         return 0;
     }
     for (size_t k = 2; k < length; ++k) {
@@ -51,14 +52,13 @@ size_t SequenceLength(std::string_view bytes) {
 }
 
 char32_t Decode(std::string_view bytes, size_t length) {
-    const auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[k])); };
+    const auto b = [&](size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[k]));
+    };
     switch (length) {
-        case 1:
-            return b(0);
-        case 2:
-            return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-        case 3:
-            return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+        case 1: return b(0);
+        case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+        case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
         default:
             return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) |
                    (b(3) & 0x3F);

@@ -10,7 +10,8 @@ namespace vendlore {
 
 Ledger ReadLedger(std::string_view text) {
     Ledger ledger;
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json document =
+        nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!document.is_object()) {
         return ledger;  // also what a parse error gives
     }
@@ -18,7 +19,8 @@ Ledger ReadLedger(std::string_view text) {
         if (size.is_number_integer() && !size.is_number_unsigned()) {
             ledger[path] = size.get<int64_t>();
         } else if (size.is_number_unsigned() &&
-                   size.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+                   size.get<uint64_t>() <=
+                       static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
             ledger[path] = static_cast<int64_t>(size.get<uint64_t>());
         }
     }

@@ -25,7 +25,9 @@ namespace {
 const QString kSystemDefault = QStringLiteral("system default");
 
 // A scale of 0 or less (never chosen) reads as 1.0, as the toolkit reads it.
-float Effective(float scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
+float Effective(float scale) {
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+}
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

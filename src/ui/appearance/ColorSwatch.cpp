@@ -61,11 +61,8 @@ void ColorSwatch::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Space:
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            emit tapped();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
+        case Qt::Key_Enter: emit tapped(); return;
+        default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -42,10 +42,7 @@ QPainterPath Settings() {
     for (int tooth = 0; tooth < kTeeth; ++tooth) {
         QPainterPath bar;
         bar.addRect(-2, -10.5, 4, 5);
-        gear = gear.united(QTransform()
-                               .translate(12, 12)
-                               .rotate(360.0 * tooth / kTeeth)
-                               .map(bar));
+        gear = gear.united(QTransform().translate(12, 12).rotate(360.0 * tooth / kTeeth).map(bar));
     }
     QPainterPath hole;
     hole.addEllipse(QPointF(12, 12), 3, 3);

@@ -22,7 +22,9 @@ QSize PreviewImage::sizeHint() const {
     return image_.isNull() ? minimumSizeHint() : image_.size() / 2;
 }
 
-QSize PreviewImage::minimumSizeHint() const { return {kMinimumSide, kMinimumSide}; }
+QSize PreviewImage::minimumSizeHint() const {
+    return {kMinimumSide, kMinimumSide};
+}
 
 void PreviewImage::paintEvent(QPaintEvent*) {
     if (image_.isNull() || width() <= 0 || height() <= 0) {

@@ -26,7 +26,9 @@ namespace {
 constexpr int kCanvasSide = 380;
 
 // The theme's standard spacing: the style's layout margin.
-int StandardSpacing(const QStyle& style) { return style.pixelMetric(QStyle::PM_LayoutLeftMargin); }
+int StandardSpacing(const QStyle& style) {
+    return style.pixelMetric(QStyle::PM_LayoutLeftMargin);
+}
 
 QColor ShadowColor(ThemeVariant variant) {
     return variant == ThemeVariant::Dark ? QColor(0, 0, 0, 0x66) : QColor(0, 0, 0, 0x40);

@@ -29,13 +29,14 @@ void LogoView::reload() {
     }
     loadedName_ = name;
     // Decoding the large emblem takes a while: the page shows at once and the logo follows.
-    DecodeImageAsync(resource_.Content(), minimumSize() * kDecodeFactor, this, [this, name](const QImage& image) {
-        if (name == loadedName_) {
-            pixmap_ = QPixmap::fromImage(image);
-            scaled_ = QPixmap();
-            update();
-        }
-    });
+    DecodeImageAsync(resource_.Content(), minimumSize() * kDecodeFactor, this,
+                     [this, name](const QImage& image) {
+                         if (name == loadedName_) {
+                             pixmap_ = QPixmap::fromImage(image);
+                             scaled_ = QPixmap();
+                             update();
+                         }
+                     });
 }
 
 void LogoView::changeEvent(QEvent* event) {

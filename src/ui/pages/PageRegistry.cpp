@@ -16,7 +16,8 @@ const std::map<QString, Page>& Pages() {
 
 const std::map<QString, std::vector<QString>>& PageIndex() {
     static const std::map<QString, std::vector<QString>> index = {
-        {QString(), {QStringLiteral("welcome"), QStringLiteral("settings"), QStringLiteral("process")}},
+        {QString(),
+         {QStringLiteral("welcome"), QStringLiteral("settings"), QStringLiteral("process")}},
     };
     return index;
 }

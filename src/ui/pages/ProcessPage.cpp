@@ -38,7 +38,9 @@ Result<int64_t> FileSize(const std::string& path) {
 
 }  // namespace
 
-QWidget* processScreen(const PageContext& context) { return new ProcessPage(context); }
+QWidget* processScreen(const PageContext& context) {
+    return new ProcessPage(context);
+}
 
 ProcessPage::ProcessPage(PageContext context, QWidget* parent)
     : QWidget(parent),
@@ -99,7 +101,9 @@ void ProcessPage::reset() {
                     QStringLiteral("Old files will be reprocessed next time"));
 }
 
-void ProcessPage::showError(const std::string& text) { ShowError(context_.window, Error{text}); }
+void ProcessPage::showError(const std::string& text) {
+    ShowError(context_.window, Error{text});
+}
 
 void ProcessPage::runBatch() {
     fileCount_ = 0;
@@ -122,7 +126,8 @@ std::optional<std::string> ProcessPage::deriveClientId() {
     return ClientIdentifier(machineId->value(), context_.appId);
 }
 
-std::optional<Result<std::vector<FileUri>>> ProcessPage::listMailFolder(const std::string& folderText) {
+std::optional<Result<std::vector<FileUri>>> ProcessPage::listMailFolder(
+    const std::string& folderText) {
     return RunBlocking([&]() -> Result<std::vector<FileUri>> {
         Result<ParsedUri> folder = ParseUri(folderText);
         if (!folder) {
@@ -132,14 +137,16 @@ std::optional<Result<std::vector<FileUri>>> ProcessPage::listMailFolder(const st
     });
 }
 
-ProcessPage::NextUpload ProcessPage::findNextUpload(const std::vector<FileUri>& entries, size_t from,
-                                                    const Ledger& ledger, AbortSignal& pause) const {
+ProcessPage::NextUpload ProcessPage::findNextUpload(const std::vector<FileUri>& entries,
+                                                    size_t from, const Ledger& ledger,
+                                                    AbortSignal& pause) const {
     for (size_t index = from; index < entries.size(); ++index) {
         const FileUri& entry = entries[index];
         if (UriExtension(entry) != ".txt") {
             continue;
         }
-        const bool paused = context_.pacing.count() > 0 ? pause.SleepFor(context_.pacing) : !pause.aborted();
+        const bool paused =
+            context_.pacing.count() > 0 ? pause.SleepFor(context_.pacing) : !pause.aborted();
         if (!paused) {
             break;  // the client is closing
         }
@@ -215,7 +222,8 @@ bool ProcessPage::uploadFolder() {
         return false;
     }
     if (!*listing) {
-        showError("cannot read the DiscardMail folder " + folderText + ": " + listing->error().text);
+        showError("cannot read the DiscardMail folder " + folderText + ": " +
+                  listing->error().text);
         return false;
     }
     const std::vector<FileUri>& entries = listing->value();
@@ -228,7 +236,8 @@ bool ProcessPage::uploadFolder() {
     while (true) {
         // The pauses and the skipped files stay on the worker; only uploads come back here.
         AbortSignal pause;
-        const auto next = RunBlocking([&] { return findNextUpload(entries, from, ledger, pause); }, &pause);
+        const auto next =
+            RunBlocking([&] { return findNextUpload(entries, from, ledger, pause); }, &pause);
         if (!next || !alive) {
             return false;
         }
@@ -245,7 +254,8 @@ bool ProcessPage::uploadFolder() {
         pbar_->setValue(static_cast<int>(fileCount_));
         from = next->index + 1;
     }
-    if (Status stored = context_.preferences->SetString(kLedgerKey, QString::fromStdString(EncodeLedger(ledger)))) {
+    if (Status stored = context_.preferences->SetString(
+            kLedgerKey, QString::fromStdString(EncodeLedger(ledger)))) {
         LogLine(stored->text);
         showError(stored->text);
         return false;

@@ -47,8 +47,8 @@ private:
     std::optional<Result<std::vector<FileUri>>> listMailFolder(const std::string& folderText);
     std::optional<bool> uploadMail(const FileUri& entry, const std::string& apikey);
     // Runs on a worker: pauses before each mail file and skips those the ledger holds unchanged.
-    NextUpload findNextUpload(const std::vector<FileUri>& entries, size_t from, const Ledger& ledger,
-                              AbortSignal& pause) const;
+    NextUpload findNextUpload(const std::vector<FileUri>& entries, size_t from,
+                              const Ledger& ledger, AbortSignal& pause) const;
     // From the worker: shows `text` in the status label on the GUI thread.
     void showFromWorker(const QString& text) const;
     void finishBatch();

@@ -22,7 +22,9 @@ const QString kHelpText = QStringLiteral(
 
 }  // namespace
 
-QWidget* settingsScreen(const PageContext& context) { return new SettingsPage(context); }
+QWidget* settingsScreen(const PageContext& context) {
+    return new SettingsPage(context);
+}
 
 SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     : QWidget(parent), context_(std::move(context)), mailInput_(new QPlainTextEdit) {
@@ -61,9 +63,10 @@ void SettingsPage::showHelp() {
 void SettingsPage::save() {
     const QString typed = mailInput_->toPlainText();
     if (typed.startsWith(QStringLiteral("file"))) {
-        ShowInformation(context_.window, QStringLiteral("Folder already set"),
-                        QStringLiteral("The folder has already been set.\nYou can paste in a new value is "
-                                       "you need to change it."));
+        ShowInformation(
+            context_.window, QStringLiteral("Folder already set"),
+            QStringLiteral("The folder has already been set.\nYou can paste in a new value is "
+                           "you need to change it."));
         return;
     }
     QString value = QStringLiteral("file://") + typed +

@@ -40,9 +40,10 @@ QLabel* MakeHeadline(Layout layout) {
 // A clickable link; without a valid target it shows the same but opens nothing.
 QLabel* MakeLink(const QString& objectName, const QString& text, const QString& target) {
     const std::optional<QUrl> url = parseURL(target);
-    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                                .arg(url ? url->toString(QUrl::FullyEncoded).toHtmlEscaped() : QString(),
-                                     text.toHtmlEscaped()));
+    auto* link =
+        new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                       .arg(url ? url->toString(QUrl::FullyEncoded).toHtmlEscaped() : QString(),
+                            text.toHtmlEscaped()));
     link->setObjectName(objectName);
     link->setAccessibleName(text);
     link->setTextFormat(Qt::RichText);
@@ -71,7 +72,8 @@ QLabel* MakeMessageGrid(const std::string& message) {
 }
 
 QLabel* MakeVersionLabel() {
-    auto* label = new QLabel(QStringLiteral("Version: ") + QString::fromLatin1(build::kClientVersion));
+    auto* label =
+        new QLabel(QStringLiteral("Version: ") + QString::fromLatin1(build::kClientVersion));
     label->setObjectName(QStringLiteral("versionLabel"));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -128,20 +130,22 @@ std::optional<QUrl> parseURL(const QString& text) {
 QWidget* welcomeScreen(const PageContext& context) {
     auto* logo = new LogoView(WelcomeLogo(), kLogoMinimum);
     logo->setObjectName(QStringLiteral("logo"));
-    QWidget* site = Centered(MakeLink(QStringLiteral("siteLink"), QString::fromUtf8(build::kSiteName),
-                                      QString::fromUtf8(build::kWebsiteUrl)));
+    QWidget* site =
+        Centered(MakeLink(QStringLiteral("siteLink"), QString::fromUtf8(build::kSiteName),
+                          QString::fromUtf8(build::kWebsiteUrl)));
     QWidget* version = Centered(MakeVersionLabel());
 
     const std::optional<News> message = FetchNews(Message, context.release);
     if (message && message->update) {
-        return CenteredBox({MakeHeadline(Layout::Message), Centered(MakeMessageGrid(message->text)), logo,
-                            site, version});
+        return CenteredBox({MakeHeadline(Layout::Message), Centered(MakeMessageGrid(message->text)),
+                            logo, site, version});
     }
     const std::optional<News> check = message ? FetchNews(Check, context.release) : std::nullopt;
     if (check && check->update) {
-        QLabel* update = MakeLink(QStringLiteral("updateLink"),
-                                  QStringLiteral("Download Latest Version: ") + QString::fromStdString(check->text),
-                                  QString::fromUtf8(build::kDownloadUrl));
+        QLabel* update = MakeLink(
+            QStringLiteral("updateLink"),
+            QStringLiteral("Download Latest Version: ") + QString::fromStdString(check->text),
+            QString::fromUtf8(build::kDownloadUrl));
         return CenteredBox({MakeHeadline(Layout::Update), Centered(update), logo, site, version});
     }
     return CenteredBox({MakeHeadline(Layout::Plain), logo, site, version});

@@ -13,7 +13,8 @@ QImage DecodeScaled(const QByteArray& png, QSize fitInside) {
     buffer.setData(png);
     QImageReader reader(&buffer, "PNG");
     const QSize full = reader.size();
-    if (full.isValid() && (full.width() > fitInside.width() || full.height() > fitInside.height())) {
+    if (full.isValid() &&
+        (full.width() > fitInside.width() || full.height() > fitInside.height())) {
         reader.setScaledSize(full.scaled(fitInside, Qt::KeepAspectRatio));
     }
     return reader.read();
@@ -21,12 +22,14 @@ QImage DecodeScaled(const QByteArray& png, QSize fitInside) {
 
 }  // namespace
 
-void DecodeImageAsync(QByteArray png, QSize fitInside, QObject* context, std::function<void(QImage)> use) {
+void DecodeImageAsync(QByteArray png, QSize fitInside, QObject* context,
+                      std::function<void(QImage)> use) {
     auto* watcher = new QFutureWatcher<QImage>(context);
-    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, context, [watcher, use = std::move(use)] {
-        use(watcher->result());
-        watcher->deleteLater();
-    });
+    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, context,
+                     [watcher, use = std::move(use)] {
+                         use(watcher->result());
+                         watcher->deleteLater();
+                     });
     watcher->setFuture(QtConcurrent::run(DecodeScaled, std::move(png), fitInside));
 }
 

@@ -12,6 +12,7 @@ namespace vendlore {
 // Decodes a PNG off the GUI thread, scaled while decoding so that no full-size copy of a large
 // image is ever held, and hands the result to `use` on the GUI thread. Nothing is called when
 // `context` is gone by then.
-void DecodeImageAsync(QByteArray png, QSize fitInside, QObject* context, std::function<void(QImage)> use);
+void DecodeImageAsync(QByteArray png, QSize fitInside, QObject* context,
+                      std::function<void(QImage)> use);
 
 }  // namespace vendlore

@@ -45,8 +45,8 @@ MainWindow::MainWindow(PageContext context, QWidget* parent, bool selectStoredPa
     context.window = this;
     pageArea_ = new PageArea(std::move(context));
     pageArea_->setObjectName(QStringLiteral("pageArea"));
-    navigation_ =
-        makeNav([this](const Page& page) { pageArea_->setPage(page); }, selectStoredPageNow, preferences_);
+    navigation_ = makeNav([this](const Page& page) { pageArea_->setPage(page); },
+                          selectStoredPageNow, preferences_);
 
     split_ = new QSplitter(Qt::Horizontal);
     split_->setObjectName(QStringLiteral("mainSplit"));
@@ -60,7 +60,9 @@ MainWindow::MainWindow(PageContext context, QWidget* parent, bool selectStoredPa
     split_->setSizes({left, kWidth - left});
 }
 
-void MainWindow::selectStoredPage() { SelectStoredPage(navigation_, preferences_); }
+void MainWindow::selectStoredPage() {
+    SelectStoredPage(navigation_, preferences_);
+}
 
 void MainWindow::buildMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
@@ -79,7 +81,8 @@ void MainWindow::buildMenu() {
     for (const auto& item : clipboardItems) {
         QAction* action = edit->addAction(QString::fromLatin1(item.text));
         action->setMenuRole(QAction::NoRole);
-        connect(action, &QAction::triggered, this, [this, operation = item.operation] { forwardToFocused(operation); });
+        connect(action, &QAction::triggered, this,
+                [this, operation = item.operation] { forwardToFocused(operation); });
     }
     edit->addSeparator();
 

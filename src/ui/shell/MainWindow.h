@@ -20,7 +20,8 @@ public:
     MainWindow(Preferences& preferences, ReleaseOptions release, QWidget* parent = nullptr);
     // The pages get their services from `context`; its window is set to this one. The stored
     // page is shown at once, or, with selectStoredPageNow false, when selectStoredPage() is called.
-    explicit MainWindow(PageContext context, QWidget* parent = nullptr, bool selectStoredPageNow = true);
+    explicit MainWindow(PageContext context, QWidget* parent = nullptr,
+                        bool selectStoredPageNow = true);
 
     void selectStoredPage();
 

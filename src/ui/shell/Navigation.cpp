@@ -56,7 +56,8 @@ QTreeWidget* MakeTree() {
 
 }  // namespace
 
-QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious, Preferences& preferences) {
+QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious,
+                 Preferences& preferences) {
     QTreeWidget* tree = MakeTree();
     // A row chosen again reports nothing, so its page is not rebuilt.
     QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,

@@ -13,7 +13,8 @@ class Preferences;
 
 // The page tree at the right edge of the navigation side. Selecting a row stores its id in
 // `currentPage` and shows the page; with loadPrevious the stored page is selected at once.
-QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious, Preferences& preferences);
+QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious,
+                 Preferences& preferences);
 
 // Selects the page stored in `currentPage` ("welcome" when absent) in a navigation made by
 // makeNav, which shows it; an unknown id selects nothing.

@@ -8,7 +8,9 @@
 namespace vendlore {
 
 PageArea::PageArea(PageContext context, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), title_(new QLabel(QStringLiteral("Component name"))) {
+    : QWidget(parent),
+      context_(std::move(context)),
+      title_(new QLabel(QStringLiteral("Component name"))) {
     title_->setObjectName(QStringLiteral("pageTitle"));
     title_->setTextFormat(Qt::PlainText);
     auto* separator = new QFrame;

@@ -28,7 +28,8 @@ void AnnounceNews(QWidget* window, const ReleaseOptions& release) {
                             QStringLiteral(" is available\nGo to the Welcome page for details"));
     }
     if (message->update) {
-        ShowInformation(window, QStringLiteral("Vendlore Message"), QString::fromStdString(message->text));
+        ShowInformation(window, QStringLiteral("Vendlore Message"),
+                        QString::fromStdString(message->text));
     }
 }
 

@@ -69,7 +69,10 @@ TEST_F(StartupNotices, NoNewsShowsNothingAndFailuresAreLoggedOncePerRequest) {
         {"same version, no message", true, "process", {}},
         {"service unreachable", false, "process", {version, message}},
         // The welcome page asks for the message first, then for the version.
-        {"service unreachable, welcome page stored", false, "welcome", {message, version, version, message}},
+        {"service unreachable, welcome page stored",
+         false,
+         "welcome",
+         {message, version, version, message}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -40,15 +40,51 @@ TEST_F(WelcomePage, LayoutFollowsTheNewsAndShowsOutsideTextLiterally) {
     };
     const QString client = "Welcome to the " + site + " Client";
     const Row rows[] = {
-        {"message, newer version too", "v0.7.0", "Servers down\nat noon", client, "Servers down\nat noon", 2,
-         std::nullopt, 5, {kMessagePath}},
-        {"newer version", "v0.7.0\n", std::nullopt, client, std::nullopt, 0, "Download Latest Version: v0.7.0",
-         5, {kMessagePath, kVersionPath}},
-        {"no news", "v0.6.2", std::nullopt, "Welcome to the " + site + " client", std::nullopt, 0, std::nullopt, 4,
+        {"message, newer version too",
+         "v0.7.0",
+         "Servers down\nat noon",
+         client,
+         "Servers down\nat noon",
+         2,
+         std::nullopt,
+         5,
+         {kMessagePath}},
+        {"newer version",
+         "v0.7.0\n",
+         std::nullopt,
+         client,
+         std::nullopt,
+         0,
+         "Download Latest Version: v0.7.0",
+         5,
          {kMessagePath, kVersionPath}},
-        {"markup in the message", "v0.6.2", "<b>x</b>", client, "<b>x</b>", 1, std::nullopt, 5, {kMessagePath}},
-        {"markup in the version", "<i>v</i>", std::nullopt, client, std::nullopt, 0,
-         "Download Latest Version: <i>v</i>", 5, {kMessagePath, kVersionPath}},
+        {"no news",
+         "v0.6.2",
+         std::nullopt,
+         "Welcome to the " + site + " client",
+         std::nullopt,
+         0,
+         std::nullopt,
+         4,
+         {kMessagePath, kVersionPath}},
+        {"markup in the message",
+         "v0.6.2",
+         "<b>x</b>",
+         client,
+         "<b>x</b>",
+         1,
+         std::nullopt,
+         5,
+         {kMessagePath}},
+        {"markup in the version",
+         "<i>v</i>",
+         std::nullopt,
+         client,
+         std::nullopt,
+         0,
+         "Download Latest Version: <i>v</i>",
+         5,
+         {kMessagePath, kVersionPath}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -98,7 +134,8 @@ TEST_F(WelcomePage, LayoutFollowsTheNewsAndShowsOutsideTextLiterally) {
         EXPECT_EQ(VisibleText(*siteLink), site);
         const auto* version = page->findChild<QLabel*>("versionLabel");
         ASSERT_NE(version, nullptr);
-        EXPECT_EQ(VisibleText(*version), QStringLiteral("Version: ") + QString::fromLatin1(build::kClientVersion));
+        EXPECT_EQ(VisibleText(*version),
+                  QStringLiteral("Version: ") + QString::fromLatin1(build::kClientVersion));
         EXPECT_NE(page->findChild<QWidget*>("logo"), nullptr);
 
         const auto* box = page->findChild<QWidget*>("welcomeBox");

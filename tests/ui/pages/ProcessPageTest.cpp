@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "pages/ShownDialogs.h"
 #include "platform/Preferences.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 #include "ui/pages/ProcessPage.h"
+#include "ui/pages/ShownDialogs.h"
 
 namespace vendlore {
 namespace {
@@ -49,8 +49,8 @@ constexpr char kAbsent[] = "(absent)";
 const QString kLedgerKey = QStringLiteral("ProcessedFiles");
 const QString kMailDirKey = QStringLiteral("MailDir");
 
-const ShownDialog kUploaded =
-    Information(QStringLiteral("Uploaded"), QStringLiteral("All files have been successfully processed"));
+const ShownDialog kUploaded = Information(
+    QStringLiteral("Uploaded"), QStringLiteral("All files have been successfully processed"));
 
 // One receipt whose item names the mail (Ropea for a.txt), so each request tells which mail it
 // carried.
@@ -96,8 +96,8 @@ struct ProgressStep {
 };
 
 void PrintTo(const ProgressStep& step, std::ostream* out) {
-    *out << '{' << step.percent << ", \"" << step.label << "\", " << (step.barShown ? "shown" : "hidden")
-         << '}';
+    *out << '{' << step.percent << ", \"" << step.label << "\", "
+         << (step.barShown ? "shown" : "hidden") << '}';
 }
 
 class ProcessPageTest : public ::testing::Test {
@@ -138,7 +138,9 @@ protected:
         return home_.Write(std::string("Game Data/") + kMailSubPath + "/" + name,
                            MailText(name.substr(0, name.find('.')), postscript));
     }
-    void Folder(const std::string& name) { std::filesystem::create_directories(mailDir_ + "/" + name); }
+    void Folder(const std::string& name) {
+        std::filesystem::create_directories(mailDir_ + "/" + name);
+    }
 
     // A new page in the window, in place of the previous one.
     ProcessPage* BuildPage() {
@@ -165,7 +167,8 @@ protected:
         auto* bar = Find<QProgressBar>("uploadProgress");
         auto* label = Find<QLabel>("uploadStatus");
         QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar, label] {
-            progress_.push_back({bar->text().toStdString(), label->text().toStdString(), bar->isVisible()});
+            progress_.push_back(
+                {bar->text().toStdString(), label->text().toStdString(), bar->isVisible()});
         });
     }
 
@@ -238,7 +241,8 @@ TEST_F(ProcessPageTest, OnlyLowerCaseTxtEntriesGoToTheFileProcessor) {
     const std::vector<ShownDialog> dialogs = TakeDialogs(window_);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].kind, QStringLiteral("errorDialog"));
-    const QString expected = QString::fromStdString("Failed to open file file://" + mailDir_ + "/x.txt: ");
+    const QString expected =
+        QString::fromStdString("Failed to open file file://" + mailDir_ + "/x.txt: ");
     EXPECT_TRUE(dialogs[0].text.startsWith(expected)) << dialogs[0].text.toStdString();
     ExpectIdle();
     EXPECT_EQ(StoredLedger(), kAbsent);
@@ -254,7 +258,8 @@ TEST_F(ProcessPageTest, UnchangedMailIsSkippedAndAResizedOneUploadedAgain) {
 
     Upload();
 
-    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"})) << "the second batch sent nothing";
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"}))
+        << "the second batch sent nothing";
     EXPECT_EQ(Find<QLabel>("uploadStatus")->text(), QStringLiteral("Skipping: b.txt"));
     EXPECT_EQ(progress_, (std::vector<ProgressStep>{{"100%", "Skipping: b.txt", true},
                                                     {"0%", "Skipping: b.txt", false}}));
@@ -284,8 +289,8 @@ TEST_F(ProcessPageTest, AFailedUploadStopsTheBatchAndKeepsTheStoredLedger) {
 
     EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(TakeDialogs(window_),
-              std::vector<ShownDialog>{
-                  ErrorDialog(QStringLiteral("Bad response from server: : 500 Internal Server Error - <b>down</b>"))});
+              std::vector<ShownDialog>{ErrorDialog(QStringLiteral(
+                  "Bad response from server: : 500 Internal Server Error - <b>down</b>"))});
     ExpectIdle();
     EXPECT_EQ(StoredLedger(), oldLedger);
 
@@ -306,9 +311,10 @@ TEST_F(ProcessPageTest, ResetForgetsTheLedgerSoEveryMailGoesUpAgain) {
 
     QTest::mouseClick(Find<QPushButton>("resetButton"), Qt::LeftButton);
 
-    EXPECT_EQ(TakeDialogs(window_),
-              std::vector<ShownDialog>{Information(QStringLiteral("Reset"),
-                                                   QStringLiteral("Old files will be reprocessed next time"))});
+    EXPECT_EQ(
+        TakeDialogs(window_),
+        std::vector<ShownDialog>{Information(
+            QStringLiteral("Reset"), QStringLiteral("Old files will be reprocessed next time"))});
     EXPECT_EQ(StoredLedger(), kAbsent);
     Upload();
     EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b", "a", "b"}));
@@ -321,7 +327,8 @@ TEST_F(ProcessPageTest, CsvBoxIsStoredAndMakesUploadsWriteTheSideFile) {
     ASSERT_FALSE(box->isChecked());
 
     box->click();
-    EXPECT_TRUE(Preferences(PreferencesFile{preferences_.path()}).Bool(QStringLiteral("CSV"), false));
+    EXPECT_TRUE(
+        Preferences(PreferencesFile{preferences_.path()}).Bool(QStringLiteral("CSV"), false));
 
     // As after a restart: a new store over the same file, and the page built on it.
     Preferences restarted(PreferencesFile{preferences_.path()});
@@ -348,7 +355,8 @@ TEST_F(ProcessPageTest, ABadStoredLedgerIsReplacedAndEntriesOfVanishedFilesKept)
     } rows[] = {
         {"not JSON", "not json{", "{" + LedgerEntry(a) + "}"},
         {"a JSON array", "[1,2]", "{" + LedgerEntry(a) + "}"},
-        {"an entry of a vanished file", R"({"/~gone/z.txt":12})", "{" + LedgerEntry(a) + R"(,"/~gone/z.txt":12})"},
+        {"an entry of a vanished file", R"({"/~gone/z.txt":12})",
+         "{" + LedgerEntry(a) + R"(,"/~gone/z.txt":12})"},
     };
     BuildPage();
     for (const auto& row : rows) {
@@ -359,7 +367,8 @@ TEST_F(ProcessPageTest, ABadStoredLedgerIsReplacedAndEntriesOfVanishedFilesKept)
         Upload();
 
         EXPECT_EQ(server_.Requests().size(), sent + 1);
-        EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded}) << "nothing else is reported";
+        EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded})
+            << "nothing else is reported";
         EXPECT_EQ(StoredLedger(), row.after);
     }
 }
@@ -373,7 +382,9 @@ TEST_F(ProcessPageTest, AnUnsetOrUnreadableFolderIsReportedAndNothingUploaded) {
         std::optional<std::string> mailDir;  // nothing: never set
         std::vector<std::string> shownParts;
     } rows[] = {
-        {"never set", std::nullopt, {"The DiscardMail folder is not set: set it on the Settings page first"}},
+        {"never set",
+         std::nullopt,
+         {"The DiscardMail folder is not set: set it on the Settings page first"}},
         {"missing folder", "file://" + missing, {"file://" + missing, "No such file or directory"}},
         {"a file, not a folder", "file://" + plainFile, {"file://" + plainFile, "Not a directory"}},
         {"no URI", mailDir_, {mailDir_, "no scheme"}},
@@ -395,7 +406,8 @@ TEST_F(ProcessPageTest, AnUnsetOrUnreadableFolderIsReportedAndNothingUploaded) {
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_EQ(dialogs[0].kind, QStringLiteral("errorDialog"));
         for (const std::string& part : row.shownParts) {
-            EXPECT_TRUE(dialogs[0].text.contains(QString::fromStdString(part))) << dialogs[0].text.toStdString();
+            EXPECT_TRUE(dialogs[0].text.contains(QString::fromStdString(part)))
+                << dialogs[0].text.toStdString();
         }
         EXPECT_TRUE(server_.Requests().empty());
         EXPECT_EQ(StoredLedger(), ledger);
@@ -440,14 +452,17 @@ TEST_F(ProcessPageTest, ClientIdIsTheHmacOfTheAppIdKeyedByTheMachineId) {
 
 TEST_F(ProcessPageTest, AnUnreadableMachineIdIsShownAndUploadsGoOnWithoutClientId) {
     Mail("a.txt");
-    context_.machineId = [] { return Result<std::string>(Error{"machine id: cannot read /etc/machine-id"}); };
+    context_.machineId = [] {
+        return Result<std::string>(Error{"machine id: cannot read /etc/machine-id"});
+    };
     BuildPage();
 
     Upload();
 
-    EXPECT_EQ(TakeDialogs(window_),
-              (std::vector<ShownDialog>{ErrorDialog(QStringLiteral("Machine id: cannot read /etc/machine-id")),
-                                        kUploaded}));
+    EXPECT_EQ(
+        TakeDialogs(window_),
+        (std::vector<ShownDialog>{
+            ErrorDialog(QStringLiteral("Machine id: cannot read /etc/machine-id")), kUploaded}));
     const std::vector<RecordedRequest> requests = server_.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("Client-Id"), "");
@@ -478,13 +493,14 @@ TEST_F(ProcessPageTest, APressDuringABatchRunsASecondBatchAfterTheFirst) {
     presser.start(1);
 
     Upload();
-    const bool secondBatchEnded =
-        WaitUntil([&] { return window_.findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly).size() >= 2; });
+    const bool secondBatchEnded = WaitUntil(
+        [&] { return window_.findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly).size() >= 2; });
 
     EXPECT_FALSE(presser.isActive()) << "the batch never showed its bar";
     EXPECT_TRUE(secondBatchEnded) << "the press made during the batch was lost";
     EXPECT_EQ(TakeDialogs(window_), (std::vector<ShownDialog>{kUploaded, kUploaded}));
-    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"})) << "the second batch saw the first one's ledger";
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"}))
+        << "the second batch saw the first one's ledger";
     if (secondBatchEnded) {
         EXPECT_EQ(Find<QLabel>("uploadStatus")->text(), QStringLiteral("Skipping: b.txt"));
     }
@@ -529,7 +545,8 @@ TEST_F(ProcessPageTest, ClosingTheWindowDuringAnUploadAbortsItAndEndsTheProgram)
 
     bool batchReturned = false;
     QTimer::singleShot(0, page, [&] {
-        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("uploadButton")), Qt::LeftButton);
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("uploadButton")),
+                          Qt::LeftButton);
         batchReturned = true;
     });
     QTimer closer;

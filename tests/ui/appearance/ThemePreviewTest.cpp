@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "appearance/Pixels.h"
 #include "platform/Theme.h"
+#include "ui/appearance/Pixels.h"
 #include "ui/appearance/ThemePreview.h"
 
 namespace vendlore {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "pages/ShownDialogs.h"
 #include "platform/Preferences.h"
 #include "support/TempDir.h"
 #include "ui/pages/SettingsPage.h"
+#include "ui/pages/ShownDialogs.h"
 
 namespace vendlore {
 namespace {
@@ -24,9 +24,10 @@ const QString kMailDirKey = QStringLiteral("MailDir");
 const QString kAbsent = QStringLiteral("(absent)");
 const QString kSubPath = QStringLiteral("/Portalarium/Shroud of the Avatar/DiscardedMail");
 
-const ShownDialog kAlreadySet = Information(
-    QStringLiteral("Folder already set"),
-    QStringLiteral("The folder has already been set.\nYou can paste in a new value is you need to change it."));
+const ShownDialog kAlreadySet =
+    Information(QStringLiteral("Folder already set"),
+                QStringLiteral("The folder has already been set.\nYou can paste in a new value is "
+                               "you need to change it."));
 
 ShownDialog Updated(const QString& value) {
     return Information(QStringLiteral("DiscardedMail Folder Update"), value);
@@ -34,7 +35,8 @@ ShownDialog Updated(const QString& value) {
 
 class SettingsPageTest : public ::testing::Test {
 protected:
-    SettingsPageTest() : preferences_(PreferencesFile{QString::fromStdString(home_.Path("preferences.json"))}) {
+    SettingsPageTest()
+        : preferences_(PreferencesFile{QString::fromStdString(home_.Path("preferences.json"))}) {
         context_.window = &window_;
         context_.preferences = &preferences_;
         new QVBoxLayout(&window_);
@@ -49,9 +51,12 @@ protected:
         window_.layout()->addWidget(page_);
     }
 
-    QPlainTextEdit* Entry() const { return page_->findChild<QPlainTextEdit*>(QStringLiteral("mailInput")); }
+    QPlainTextEdit* Entry() const {
+        return page_->findChild<QPlainTextEdit*>(QStringLiteral("mailInput"));
+    }
     void Press(const char* button) {
-        QTest::mouseClick(page_->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        QTest::mouseClick(page_->findChild<QPushButton*>(QString::fromLatin1(button)),
+                          Qt::LeftButton);
     }
     // Pastes `text` into the entry and presses "Save".
     void Save(const QString& text) {
@@ -76,7 +81,8 @@ TEST_F(SettingsPageTest, SaveStoresTheMailFolderBelowThePastedDataPath) {
         QString typed;
         QString stored;
     } rows[] = {
-        {"spaces kept as they are", "/Users/name/Library/Game Data", "file:///Users/name/Library/Game Data" + kSubPath},
+        {"spaces kept as they are", "/Users/name/Library/Game Data",
+         "file:///Users/name/Library/Game Data" + kSubPath},
         {"every backslash turned", "C:\\Games\\Data", "file://C:/Games/Data" + kSubPath},
         {"empty entry", "", "file://" + kSubPath},
         {"capital F", "File Data", "file://File Data" + kSubPath},
@@ -134,12 +140,15 @@ TEST_F(SettingsPageTest, HelpShowsTheSevenSteps) {
 
     Press("helpButton");
 
-    EXPECT_EQ(TakeDialogs(window_),
-              std::vector<ShownDialog>{Information(
-                  QStringLiteral("Find the DiscardMail Folder"),
-                  QStringLiteral("1) Launch the game\n2) Go to the Options Menu\n3) Click the Cog in upper Right "
-                                 "corner\n4) Configure Data Path\n5) Copy text in the \"New:\" field\n6) Hit the "
-                                 "\"Cancel\" button\n7) Paste the text in the \"DiscardMail Folder\" field below"))});
+    EXPECT_EQ(
+        TakeDialogs(window_),
+        std::vector<ShownDialog>{Information(
+            QStringLiteral("Find the DiscardMail Folder"),
+            QStringLiteral(
+                "1) Launch the game\n2) Go to the Options Menu\n3) Click the Cog in upper Right "
+                "corner\n4) Configure Data Path\n5) Copy text in the \"New:\" field\n6) Hit the "
+                "\"Cancel\" button\n7) Paste the text in the \"DiscardMail Folder\" field "
+                "below"))});
     EXPECT_EQ(StoredMailDir(), kAbsent);
 }
 

@@ -107,7 +107,8 @@ TEST_F(Menu, ClosingTheMainWindowEndsTheClientAndClosesAppearanceWindows) {
     EXPECT_EQ(exitCode, 0) << "closing the main window did not end the client";
     EXPECT_FALSE(window->isVisible());
     for (const QPointer<QWidget>& appearance : {first, second}) {
-        EXPECT_TRUE(appearance.isNull() || !appearance->isVisible()) << "an appearance window stayed open";
+        EXPECT_TRUE(appearance.isNull() || !appearance->isVisible())
+            << "an appearance window stayed open";
     }
 }
 
@@ -115,7 +116,8 @@ TEST_F(Menu, ClosingTheMainWindowEndsTheClientAndClosesAppearanceWindows) {
 // keyboard focus.
 class ClipboardTarget {
 public:
-    ClipboardTarget(MainWindow& window, const QString& text) : edit_(new QLineEdit(text, window.pageArea())) {
+    ClipboardTarget(MainWindow& window, const QString& text)
+        : edit_(new QLineEdit(text, window.pageArea())) {
         edit_->setObjectName("testEntry");
         edit_->show();
         QApplication::setActiveWindow(&window);
@@ -185,7 +187,8 @@ TEST_F(Clipboard, ItemsDoNothingWithoutAnEntryInFocus) {
         } else {
             target.edit().clearFocus();
         }
-        ASSERT_EQ(window->focusWidget(), treeFocused ? window->findChild<QWidget*>("navigationTree") : nullptr);
+        ASSERT_EQ(window->focusWidget(),
+                  treeFocused ? window->findChild<QWidget*>("navigationTree") : nullptr);
         QApplication::clipboard()->setText("old");
 
         for (const char* item : {"Cut", "Copy", "Paste"}) {

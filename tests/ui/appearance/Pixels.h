@@ -4,7 +4,8 @@
 #include <QImage>
 
 #include <cstdlib>
-#include <ostream>
+
+#include "gui_support/QtPrinters.h"
 
 namespace vendlore::test {
 
@@ -27,16 +28,11 @@ inline int CountNear(const QImage& image, QColor color, int tolerance = 6) {
 
 // The preview's corner lies in the theme's background under the shadow: clearly dark for the
 // dark theme, clearly light for the light one.
-inline bool CornerIsDark(const QImage& image) { return qGray(image.pixel(0, 0)) < 0x40; }
-inline bool CornerIsLight(const QImage& image) { return qGray(image.pixel(0, 0)) > 0x90; }
+inline bool CornerIsDark(const QImage& image) {
+    return qGray(image.pixel(0, 0)) < 0x40;
+}
+inline bool CornerIsLight(const QImage& image) {
+    return qGray(image.pixel(0, 0)) > 0x90;
+}
 
 }  // namespace vendlore::test
-
-// Readable failure messages for colours and images.
-inline void PrintTo(const QColor& color, std::ostream* out) {
-    *out << color.name(QColor::HexArgb).toStdString();
-}
-inline void PrintTo(const QImage& image, std::ostream* out) {
-    *out << "image " << image.width() << "x" << image.height() << " (key " << image.cacheKey()
-         << ")";
-}

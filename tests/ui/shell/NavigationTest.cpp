@@ -20,7 +20,9 @@ using Navigation = test::UiHarness;
 using test::kMessagePath;
 using test::kVersionPath;
 
-QTreeWidget* Tree(const MainWindow& window) { return window.findChild<QTreeWidget*>("navigationTree"); }
+QTreeWidget* Tree(const MainWindow& window) {
+    return window.findChild<QTreeWidget*>("navigationTree");
+}
 
 QString Title(const MainWindow& window) {
     const auto* title = window.findChild<QLabel*>("pageTitle");
@@ -45,15 +47,26 @@ TEST_F(Navigation, StartsOnTheStoredPage) {
         std::vector<std::string> requests;
     };
     const Row rows[] = {
-        {"first start", std::nullopt, "Welcome", "welcome", Content::Welcome, {kMessagePath, kVersionPath}},
+        {"first start",
+         std::nullopt,
+         "Welcome",
+         "welcome",
+         Content::Welcome,
+         {kMessagePath, kVersionPath}},
         {"settings stored", QStringLiteral("settings"), "Settings", "settings", Content::Other, {}},
-        {"unknown page stored", QStringLiteral("nonsense"), "Component name", "nonsense", Content::None, {}},
+        {"unknown page stored",
+         QStringLiteral("nonsense"),
+         "Component name",
+         "nonsense",
+         Content::None,
+         {}},
     };
     Answer("v0.6.2", std::nullopt);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         test::TempDir folder("vendlore-ui-nav");
-        Preferences preferences(PreferencesFile{QString::fromStdString(folder.Path("preferences.json"))});
+        Preferences preferences(
+            PreferencesFile{QString::fromStdString(folder.Path("preferences.json"))});
         if (row.stored) {
             ASSERT_FALSE(preferences.SetString("currentPage", *row.stored).has_value());
         }
@@ -68,18 +81,18 @@ TEST_F(Navigation, StartsOnTheStoredPage) {
         EXPECT_EQ(reader.String("currentPage"), row.storedAfter);
         QWidget* content = window.pageArea()->currentContent();
         switch (row.content) {
-        case Content::None:
-            EXPECT_EQ(content, nullptr);
-            EXPECT_EQ(Tree(window)->currentItem(), nullptr);
-            break;
-        case Content::Welcome:
-            ASSERT_NE(content, nullptr);
-            EXPECT_EQ(content->objectName(), "welcomePage");
-            break;
-        case Content::Other:
-            ASSERT_NE(content, nullptr);
-            EXPECT_NE(content->objectName(), "welcomePage");
-            break;
+            case Content::None:
+                EXPECT_EQ(content, nullptr);
+                EXPECT_EQ(Tree(window)->currentItem(), nullptr);
+                break;
+            case Content::Welcome:
+                ASSERT_NE(content, nullptr);
+                EXPECT_EQ(content->objectName(), "welcomePage");
+                break;
+            case Content::Other:
+                ASSERT_NE(content, nullptr);
+                EXPECT_NE(content->objectName(), "welcomePage");
+                break;
         }
         if (row.content != Content::None) {
             ASSERT_NE(Tree(window)->currentItem(), nullptr);
@@ -88,8 +101,9 @@ TEST_F(Navigation, StartsOnTheStoredPage) {
             EXPECT_TRUE(content->isVisible());
         }
         const std::vector<std::string> all = RequestedPaths();
-        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(requestsBefore), all.end()),
-                  row.requests);
+        EXPECT_EQ(
+            std::vector<std::string>(all.begin() + static_cast<long>(requestsBefore), all.end()),
+            row.requests);
     }
 }
 
@@ -136,7 +150,8 @@ TEST_F(Navigation, ChoosingWelcomeAfterAnotherPageRebuildsIt) {
     ClickRow(*Tree(*window), 1);
     EXPECT_EQ(Title(*window), "Settings");
     EXPECT_EQ(StoredPageOnDisk(), "settings");
-    EXPECT_TRUE(test::WaitUntil([&] { return first.isNull(); })) << "the old page was never removed";
+    EXPECT_TRUE(test::WaitUntil([&] { return first.isNull(); }))
+        << "the old page was never removed";
 
     ClickRow(*Tree(*window), 0);
     EXPECT_EQ(Title(*window), "Welcome");
@@ -145,7 +160,8 @@ TEST_F(Navigation, ChoosingWelcomeAfterAnotherPageRebuildsIt) {
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->objectName(), "welcomePage");
     EXPECT_NE(rebuilt->findChild<QLabel*>("updateLink"), nullptr);
-    EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{kMessagePath, kVersionPath, kMessagePath, kVersionPath}));
+    EXPECT_EQ(RequestedPaths(),
+              (std::vector<std::string>{kMessagePath, kVersionPath, kMessagePath, kVersionPath}));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "appearance/Pixels.h"
 #include "core/appearance/Settings.h"
 #include "gui_support/WaitUntil.h"
 #include "platform/Theme.h"
@@ -24,6 +23,7 @@
 #include "ui/appearance/AppearanceEditor.h"
 #include "ui/appearance/ColorSwatch.h"
 #include "ui/appearance/ImportanceButton.h"
+#include "ui/appearance/Pixels.h"
 #include "ui/appearance/PreviewImage.h"
 
 namespace vendlore {
@@ -128,13 +128,25 @@ TEST_F(AppearanceEditorTest, OpensShowingTheFilesChoices) {
     };
     const Row rows[] = {
         {"no file", std::nullopt, "system default", {}, {}},
-        {"dark, purple, large", R"({"theme":"dark","scale":1.3,"primary_color":"purple"})", "dark",
-         {"purple"}, {"Large"}},
-        {"light, red, tiny", R"({"theme":"light","scale":0.5,"primary_color":"red"})", "light",
-         {"red"}, {"Tiny"}},
-        {"unknown names", R"({"theme":"weird","scale":1.25,"primary_color":"pink"})", std::nullopt,
-         {}, {}},
-        {"names differ in case", R"({"theme":"Dark","primary_color":"Purple"})", std::nullopt, {},
+        {"dark, purple, large",
+         R"({"theme":"dark","scale":1.3,"primary_color":"purple"})",
+         "dark",
+         {"purple"},
+         {"Large"}},
+        {"light, red, tiny",
+         R"({"theme":"light","scale":0.5,"primary_color":"red"})",
+         "light",
+         {"red"},
+         {"Tiny"}},
+        {"unknown names",
+         R"({"theme":"weird","scale":1.25,"primary_color":"pink"})",
+         std::nullopt,
+         {},
+         {}},
+        {"names differ in case",
+         R"({"theme":"Dark","primary_color":"Purple"})",
+         std::nullopt,
+         {},
          {}},
     };
     for (const Row& row : rows) {
@@ -335,8 +347,9 @@ TEST_F(AppearanceEditorTest, LettersFollowTheRunningThemeAndScale) {
     EXPECT_TRUE(test::WaitUntil([&] {
         return letter->palette().color(QPalette::WindowText) == darkText &&
                std::abs(letter->font().pointSizeF() - textSize_ * 1.3) < 1e-4;
-    })) << "colour " << letter->palette().color(QPalette::WindowText).name().toStdString()
-        << ", size " << letter->font().pointSizeF();
+    })) << "colour "
+        << letter->palette().color(QPalette::WindowText).name().toStdString() << ", size "
+        << letter->font().pointSizeF();
 }
 
 TEST_F(AppearanceEditorTest, EveryControlHasAnAccessibleName) {

@@ -3,10 +3,10 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "appearance/Pixels.h"
 #include "platform/Theme.h"
 #include "ui/appearance/ColorSwatch.h"
 #include "ui/appearance/ImportanceButton.h"
+#include "ui/appearance/Pixels.h"
 #include "ui/appearance/PreviewImage.h"
 
 namespace vendlore {
