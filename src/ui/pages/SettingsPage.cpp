@@ -1,12 +1,12 @@
 #include "ui/pages/SettingsPage.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
+#include "ui/pages/ExactTextEdit.h"
 #include "ui/pages/Inset.h"
 
 namespace vendlore {
@@ -27,11 +27,11 @@ QWidget* settingsScreen(const PageContext& context) {
 }
 
 SettingsPage::SettingsPage(PageContext context, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), mailInput_(new QPlainTextEdit) {
+    : QWidget(parent), context_(std::move(context)), mailInput_(new ExactTextEdit) {
     setObjectName(QStringLiteral("settingsPage"));
     mailInput_->setObjectName(QStringLiteral("mailInput"));
     mailInput_->setAccessibleName(QStringLiteral("DiscardMail Folder"));
-    mailInput_->setPlainText(context_.preferences->String(kMailDirKey));
+    mailInput_->setExactText(context_.preferences->String(kMailDirKey));
     mailInput_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mailInput_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mailInput_->setTabChangesFocus(true);
@@ -61,7 +61,7 @@ void SettingsPage::showHelp() {
 }
 
 void SettingsPage::save() {
-    const QString typed = mailInput_->toPlainText();
+    const QString typed = mailInput_->exactText();
     if (typed.startsWith(QStringLiteral("file"))) {
         ShowInformation(
             context_.window, QStringLiteral("Folder already set"),
@@ -76,7 +76,7 @@ void SettingsPage::save() {
         ShowError(context_.window, *stored);
         return;
     }
-    mailInput_->setPlainText(value);
+    mailInput_->setExactText(value);
     ShowInformation(context_.window, QStringLiteral("DiscardedMail Folder Update"), value);
 }
 

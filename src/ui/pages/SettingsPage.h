@@ -4,9 +4,9 @@
 
 #include "ui/pages/Page.h"
 
-class QPlainTextEdit;
-
 namespace vendlore {
+
+class ExactTextEdit;
 
 // The mail folder page: the user pastes the game's data path and the client stores the
 // DiscardMail folder below it as a file URI.
@@ -23,7 +23,7 @@ private:
     void save();
 
     PageContext context_;
-    QPlainTextEdit* mailInput_;
+    ExactTextEdit* mailInput_;
 };
 
 }  // namespace vendlore

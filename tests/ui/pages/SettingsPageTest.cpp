@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -10,11 +12,14 @@
 #include "gui_support/WaitUntil.h"
 #include "platform/Preferences.h"
 #include "support/TempDir.h"
+#include "ui/pages/ExactTextEdit.h"
 #include "ui/pages/SettingsPage.h"
 #include "ui/pages/ShownDialogs.h"
 
 namespace vendlore {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 using test::Information;
 using test::ShownDialog;
@@ -51,16 +56,18 @@ protected:
         window_.layout()->addWidget(page_);
     }
 
-    QPlainTextEdit* Entry() const {
-        return page_->findChild<QPlainTextEdit*>(QStringLiteral("mailInput"));
+    ExactTextEdit* Entry() const {
+        return page_->findChild<ExactTextEdit*>(QStringLiteral("mailInput"));
     }
     void Press(const char* button) {
         QTest::mouseClick(page_->findChild<QPushButton*>(QString::fromLatin1(button)),
                           Qt::LeftButton);
     }
-    // Pastes `text` into the entry and presses "Save".
+    // Pastes `text` into the emptied entry and presses "Save".
     void Save(const QString& text) {
-        Entry()->setPlainText(text);
+        Entry()->clear();
+        QGuiApplication::clipboard()->setText(text);
+        Entry()->paste();
         Press("saveButton");
     }
 
@@ -88,6 +95,10 @@ TEST_F(SettingsPageTest, SaveStoresTheMailFolderBelowThePastedDataPath) {
         {"capital F", "File Data", "file://File Data" + kSubPath},
         {"blank before file", " file/data", "file:// file/data" + kSubPath},
         {"trailing line feed kept", "/data\n", "file:///data\n" + kSubPath},
+        {"no-break space kept", u"/Game\u00a0Data"_s, u"file:///Game\u00a0Data"_s + kSubPath},
+        {"paragraph separator kept", u"/a\u2029b"_s, u"file:///a\u2029b"_s + kSubPath},
+        {"line separator kept", u"/a\u2028b"_s, u"file:///a\u2028b"_s + kSubPath},
+        {"carriage return kept", "C:\\Data\r\n\r", "file://C:/Data\r\n\r" + kSubPath},
     };
     BuildPage();
     for (const auto& row : rows) {
@@ -96,7 +107,7 @@ TEST_F(SettingsPageTest, SaveStoresTheMailFolderBelowThePastedDataPath) {
         Save(row.typed);
 
         EXPECT_EQ(StoredMailDir(), row.stored);
-        EXPECT_EQ(Entry()->toPlainText(), row.stored);
+        EXPECT_EQ(Entry()->exactText(), row.stored);
         EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{Updated(row.stored)});
     }
 }
@@ -117,7 +128,7 @@ TEST_F(SettingsPageTest, TextStartingWithFileIsRefusedAndNothingStored) {
 
         EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kAlreadySet});
         EXPECT_EQ(StoredMailDir(), kAbsent);
-        EXPECT_EQ(Entry()->toPlainText(), row.typed);
+        EXPECT_EQ(Entry()->exactText(), row.typed);
     }
 }
 
@@ -132,7 +143,7 @@ TEST_F(SettingsPageTest, ASavedFolderIsShownAgainAndASecondSaveRefused) {
     EXPECT_EQ(StoredMailDir(), value);
 
     BuildPage();
-    EXPECT_EQ(Entry()->toPlainText(), value);
+    EXPECT_EQ(Entry()->exactText(), value);
 }
 
 TEST_F(SettingsPageTest, HelpShowsTheSevenSteps) {
@@ -150,6 +161,32 @@ TEST_F(SettingsPageTest, HelpShowsTheSevenSteps) {
                 "\"Cancel\" button\n7) Paste the text in the \"DiscardMail Folder\" field "
                 "below"))});
     EXPECT_EQ(StoredMailDir(), kAbsent);
+}
+
+TEST_F(SettingsPageTest, TypedBreaksAreStoredAsTypedAndCopiedBackTheSame) {
+    BuildPage();
+    Entry()->setFocus();
+    const auto typeText = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(Entry(), &press);
+    };
+    QTest::keyClicks(Entry(), QStringLiteral("/a"));
+    QTest::keyClick(Entry(), Qt::Key_Return);
+    QTest::keyClicks(Entry(), QStringLiteral("b"));
+    typeText(QString(QChar::ParagraphSeparator));
+    QTest::keyClick(Entry(), Qt::Key_Return, Qt::ShiftModifier);  // a line separator
+    typeText(u"c\u00a0"_s);
+    const QString stored = u"file:///a\nb\u2029\u2028c\u00a0"_s + kSubPath;
+
+    Press("saveButton");
+
+    EXPECT_EQ(StoredMailDir(), stored);
+    EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{Updated(stored)});
+    Entry()->selectAll();
+    Entry()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), stored);
+    BuildPage();
+    EXPECT_EQ(Entry()->exactText(), stored);
 }
 
 }  // namespace
