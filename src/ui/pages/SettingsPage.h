@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "ui/pages/Page.h"
+
+class QLabel;
+class QObject;
 
 namespace vendlore {
 
@@ -21,9 +25,15 @@ public:
 private:
     void showHelp();
     void save();
+    void chooseDataPath();
+    // Describes the stored folder under the entry; the folder is read off the GUI thread.
+    void refreshStatus();
+    void showStatus(const QString& text, const QString& detail);
 
     PageContext context_;
     ExactTextEdit* mailInput_;
+    QLabel* status_;
+    QPointer<QObject> pendingStatus_;  // the newest check; an older one's answer is dropped
 };
 
 }  // namespace vendlore

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -24,6 +30,7 @@ using namespace Qt::StringLiterals;
 using test::Information;
 using test::ShownDialog;
 using test::TakeDialogs;
+using test::WaitUntil;
 
 const QString kMailDirKey = QStringLiteral("MailDir");
 const QString kAbsent = QStringLiteral("(absent)");
@@ -69,6 +76,15 @@ protected:
         QGuiApplication::clipboard()->setText(text);
         Entry()->paste();
         Press("saveButton");
+    }
+
+    QString FolderStatus() const {
+        return page_->findChild<QLabel*>(QStringLiteral("folderStatus"))->text();
+    }
+    // The status once the page has one; empty when none came.
+    QString AwaitFolderStatus() const {
+        WaitUntil([&] { return !FolderStatus().isEmpty(); });
+        return FolderStatus();
     }
 
     QString StoredMailDir() const {
@@ -187,6 +203,87 @@ TEST_F(SettingsPageTest, TypedBreaksAreStoredAsTypedAndCopiedBackTheSame) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), stored);
     BuildPage();
     EXPECT_EQ(Entry()->exactText(), stored);
+}
+
+const QString kMissingFolder = u"This folder does not exist yet \u2014 check the data path"_s;
+
+TEST_F(SettingsPageTest, ChosenFolderGoesIntoTheEntryAndOnlySaveStoresIt) {
+    // The widget dialog is the one a test can drive; a desktop's own chooser takes its place.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    const QString data = QString::fromStdString(home_.Path("Game Data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    BuildPage();
+    auto* browse = page_->findChild<QPushButton*>(QStringLiteral("browseButton"));
+    EXPECT_EQ(browse->accessibleName(), u"Browse\u2026"_s);
+
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        chooser = page_->findChild<QFileDialog*>();
+        return chooser != nullptr && chooser->isVisible();
+    }));
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    chooser->setDirectory(QString::fromStdString(home_.path()));
+    QTest::keyClicks(chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                     QStringLiteral("Game Data"));
+    QTest::mouseClick(chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open),
+                      Qt::LeftButton);
+
+    EXPECT_EQ(Entry()->exactText(), data);
+    EXPECT_EQ(StoredMailDir(), kAbsent);
+    EXPECT_TRUE(TakeDialogs(window_).empty());
+
+    Press("saveButton");
+    EXPECT_EQ(StoredMailDir(), "file://" + data + kSubPath);
+}
+
+TEST_F(SettingsPageTest, StatusCountsTheMailFilesOfTheStoredFolder) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // inside the mail folder; "-" alone: no folder
+        QString status;
+    } rows[] = {
+        {"entries the batch takes for mail",
+         {"a.txt", "b.txt", ".txt", "MAIL.TXT", "notes.csv", "x.txt/m", "old/c.txt"},
+         "4 mail files found"},
+        {"an empty folder", {"."}, "0 mail files found"},
+        {"no folder", {"-"}, kMissingFolder},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string data = home_.Path("data" + std::to_string(++index));
+        const QString mail = QString::fromStdString(data) + kSubPath;
+        for (const std::string& file : row.files) {
+            if (file == ".") {
+                ASSERT_TRUE(QDir().mkpath(mail));
+            } else if (file != "-") {
+                home_.Write((mail + "/").toStdString().substr(home_.path().size() + 1) + file, "");
+            }
+        }
+        ASSERT_FALSE(preferences_.SetString(kMailDirKey, "file://" + mail));
+
+        BuildPage();
+
+        EXPECT_EQ(AwaitFolderStatus(), row.status);
+    }
+}
+
+TEST_F(SettingsPageTest, StatusFollowsEachSave) {
+    BuildPage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FolderStatus(), QString());  // nothing stored, nothing to say
+
+    Save(QString::fromStdString(home_.Path("game")));
+    EXPECT_EQ(AwaitFolderStatus(), kMissingFolder);
+
+    home_.Write("game" + kSubPath.toStdString() + "/a.txt", "");
+    home_.Write("game" + kSubPath.toStdString() + "/b.txt", "");
+    Save(QString::fromStdString(home_.Path("game")));
+    EXPECT_TRUE(WaitUntil([&] { return FolderStatus() == QStringLiteral("2 mail files found"); }))
+        << FolderStatus().toStdString();
+    EXPECT_EQ(page_->findChild<QLabel*>(QStringLiteral("folderStatus"))->accessibleName(),
+              QStringLiteral("DiscardMail folder status"));
 }
 
 }  // namespace
