@@ -560,6 +560,9 @@ TEST_F(ProcessPageTest, ClosingTheWindowDuringAnUploadAbortsItAndEndsTheProgram)
     closer.start(10);
 
     EXPECT_EQ(QApplication::exec(), 0);
+    // The last window's close also posted a quit; delivered later, it would end the loops of
+    // the tests that follow in this process.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 
     EXPECT_TRUE(batchReturned);
     EXPECT_FALSE(main.isVisible());
