@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QAccessible>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -215,6 +214,12 @@ TEST_F(SettingsPageTest, ChosenFolderGoesIntoTheEntryAndOnlySaveStoresIt) {
     BuildPage();
     auto* browse = page_->findChild<QPushButton*>(QStringLiteral("browseButton"));
     EXPECT_EQ(browse->accessibleName(), u"Browse\u2026"_s);
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    ASSERT_TRUE(WaitUntil([&] { return browse->isVisible(); }));
+    Entry()->setFocus();
+    QTest::keyClick(Entry(), Qt::Key_Tab);
+    EXPECT_TRUE(browse->hasFocus()) << "reached by keyboard from the entry";
 
     QTest::mouseClick(browse, Qt::LeftButton);
     QFileDialog* chooser = nullptr;
