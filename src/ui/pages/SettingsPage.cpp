@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -58,6 +59,13 @@ FolderStatus DescribeMailFolder(const std::string& folderUri) {
     }
     return {QStringLiteral("This folder cannot be read"),
             QString::fromStdString(listing.error().text)};
+}
+
+// The checks' own threads. Never destroyed on purpose: the application waits for its global pool
+// when it ends, and a listing stuck on an unreachable drive must not hold up the client's exit.
+QThreadPool* FolderCheckPool() {
+    static auto* pool = new QThreadPool;
+    return pool;
 }
 
 // Where the chooser starts: the data path of the stored folder when it is there, else home.
@@ -194,7 +202,8 @@ void SettingsPage::refreshStatus() {
         showStatus(status.text, status.detail);
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(DescribeMailFolder, stored.toStdString()));
+    watcher->setFuture(
+        QtConcurrent::run(FolderCheckPool(), DescribeMailFolder, stored.toStdString()));
 }
 
 void SettingsPage::showStatus(const QString& text, const QString& detail) {
