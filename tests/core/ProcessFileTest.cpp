@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "core/receipts/ProcessFile.h"
 #include "support/CaptureStderr.h"
@@ -320,6 +322,76 @@ TEST_F(ProcessFileTest, SideFileThatCannotBeOpenedStopsTheUpload) {
     EXPECT_EQ(log[0], "failed to open file " + csvUri);
     EXPECT_EQ(log[1], outcome.err->text);
     EXPECT_TRUE(server.Requests().empty()) << "nothing is sent";
+}
+
+TEST_F(ProcessFileTest, SideFileThatTakesNoWriteStopsTheUploadWithoutALogLine) {
+    server.Respond("/receipts", CannedResponse{});
+    // Opens for writing like any file; every write fails (no space left on device).
+    std::filesystem::create_symlink("/dev/full", dir.Path("m.csv"));
+    test::CaptureStderr capture;
+    const FileUri mail = Mail();
+    const ProcessOutcome outcome = Process(mail, true);
+    EXPECT_EQ(outcome.msg, "failed to write to CSV " + mail.Printed());
+    EXPECT_TRUE(outcome.err.has_value());
+    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_TRUE(server.Requests().empty()) << "nothing is sent";
+}
+
+TEST_F(ProcessFileTest, BodyOverOneMebibyteGoesWithoutExpectContinue) {
+    // libcurl asks for "100 Continue" on its own only above 1 MiB.
+    std::string mail;
+    for (int k = 0; k < 3000; ++k) {
+        mail += "Your vendor sold Details:\n Rope" + std::to_string(k) +
+                " x3\n Price: 1,200 gold\n Vendor Location: Dock\n Sold by: Ann\n Bought by: "
+                "Ben\n Date: 2024-05-06\n";
+    }
+    server.Respond("/receipts", CannedResponse{});
+    EXPECT_TRUE(Process(Mail("big.txt", mail)).ok());
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_GT(requests[0].body.size(), 1024u * 1024u);
+    EXPECT_EQ(requests[0].Header("Content-Length"), std::to_string(requests[0].body.size()));
+    EXPECT_FALSE(requests[0].Header("Expect").has_value()) << *requests[0].Header("Expect");
+}
+
+// Sets an environment variable for the life of the object, then restores the old state.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(ProcessFileTest, ProxyVariablesAreIgnored) {
+    server.Respond("/receipts", CannedResponse{});
+    // A proxy on loopback would see a CONNECT request if the client took the variable.
+    TlsTestServer proxy(test::Transport::PlainHttp);
+    const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+    const ScopedEnv noProxy("no_proxy", "");
+    const ScopedEnv noProxyUpper("NO_PROXY", "");
+    for (const char* variable : {"https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
+        SCOPED_TRACE(variable);
+        const ScopedEnv viaProxy(variable, proxyUrl);
+        EXPECT_TRUE(Process(Mail()).ok());
+    }
+    EXPECT_TRUE(proxy.Requests().empty()) << ::testing::PrintToString(proxy.Requests());
+    EXPECT_EQ(server.Requests().size(), 4u);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "gui_support/WaitUntil.h"
 #include "platform/Preferences.h"
+#include "support/CaptureStderr.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 #include "ui/pages/ProcessPage.h"
@@ -559,6 +560,9 @@ TEST_F(ProcessPageTest, ClosingTheWindowDuringAnUploadAbortsItAndEndsTheProgram)
     closer.start(10);
 
     EXPECT_EQ(QApplication::exec(), 0);
+    // The last window's close also posted a quit; delivered later, it would end the loops of
+    // the tests that follow in this process.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 
     EXPECT_TRUE(batchReturned);
     EXPECT_FALSE(main.isVisible());
@@ -568,6 +572,56 @@ TEST_F(ProcessPageTest, ClosingTheWindowDuringAnUploadAbortsItAndEndsTheProgram)
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QJsonDocument::fromJson(stored.readAll()).isObject());
     EXPECT_EQ(StoredLedger(), kAbsent);
+}
+
+// A folder in the place of the preferences file: every later write of the store fails, also
+// for root, while the values read before stay in force.
+void BlockPreferencesFile(const QString& path) {
+    std::filesystem::remove(path.toStdString());
+    std::filesystem::create_directory(path.toStdString());
+}
+
+TEST_F(ProcessPageTest, ALedgerTheStoreRefusesIsLoggedAndShownWithoutUploaded) {
+    Mail("a.txt");
+    BuildPage();
+    BlockPreferencesFile(preferences_.path());
+    test::CaptureStderr capture;
+
+    Upload();
+
+    EXPECT_EQ(UploadedTags(), std::vector<std::string>{"a"});
+    const std::vector<ShownDialog> shown = TakeDialogs(window_);
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].kind, QStringLiteral("errorDialog"));
+    const std::string cause = "cannot write " + preferences_.path().toStdString();
+    EXPECT_TRUE(
+        shown[0].text.startsWith(QStringLiteral("C") + QString::fromStdString(cause).mid(1)))
+        << shown[0].text.toStdString();
+    std::vector<std::string> logged;
+    for (const std::string& line : capture.Lines()) {
+        if (line.find(cause) != std::string::npos) {
+            logged.push_back(line.substr(20));  // after the date and time
+        }
+    }
+    EXPECT_EQ(logged, std::vector<std::string>{"c" + shown[0].text.mid(1).toStdString()});
+}
+
+TEST_F(ProcessPageTest, AResetTheStoreRefusesIsShownAndTheLedgerStaysInForce) {
+    Mail("a.txt");
+    BuildPage();
+    Upload();
+    TakeDialogs(window_);
+    BlockPreferencesFile(preferences_.path());
+
+    QTest::mouseClick(Find<QPushButton>("resetButton"), Qt::LeftButton);
+
+    const std::vector<ShownDialog> shown = TakeDialogs(window_);
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].kind, QStringLiteral("errorDialog"));
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Cannot write ") + preferences_.path()))
+        << shown[0].text.toStdString();
+    Upload();
+    EXPECT_EQ(UploadedTags(), std::vector<std::string>{"a"}) << "the unchanged mail is skipped";
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -10,15 +17,19 @@
 #include "gui_support/WaitUntil.h"
 #include "platform/Preferences.h"
 #include "support/TempDir.h"
+#include "ui/pages/ExactTextEdit.h"
 #include "ui/pages/SettingsPage.h"
 #include "ui/pages/ShownDialogs.h"
 
 namespace vendlore {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 using test::Information;
 using test::ShownDialog;
 using test::TakeDialogs;
+using test::WaitUntil;
 
 const QString kMailDirKey = QStringLiteral("MailDir");
 const QString kAbsent = QStringLiteral("(absent)");
@@ -51,17 +62,28 @@ protected:
         window_.layout()->addWidget(page_);
     }
 
-    QPlainTextEdit* Entry() const {
-        return page_->findChild<QPlainTextEdit*>(QStringLiteral("mailInput"));
+    ExactTextEdit* Entry() const {
+        return page_->findChild<ExactTextEdit*>(QStringLiteral("mailInput"));
     }
     void Press(const char* button) {
         QTest::mouseClick(page_->findChild<QPushButton*>(QString::fromLatin1(button)),
                           Qt::LeftButton);
     }
-    // Pastes `text` into the entry and presses "Save".
+    // Pastes `text` into the emptied entry and presses "Save".
     void Save(const QString& text) {
-        Entry()->setPlainText(text);
+        Entry()->clear();
+        QGuiApplication::clipboard()->setText(text);
+        Entry()->paste();
         Press("saveButton");
+    }
+
+    QString FolderStatus() const {
+        return page_->findChild<QLabel*>(QStringLiteral("folderStatus"))->text();
+    }
+    // The status once the page has one; empty when none came.
+    QString AwaitFolderStatus() const {
+        WaitUntil([&] { return !FolderStatus().isEmpty(); });
+        return FolderStatus();
     }
 
     QString StoredMailDir() const {
@@ -88,6 +110,10 @@ TEST_F(SettingsPageTest, SaveStoresTheMailFolderBelowThePastedDataPath) {
         {"capital F", "File Data", "file://File Data" + kSubPath},
         {"blank before file", " file/data", "file:// file/data" + kSubPath},
         {"trailing line feed kept", "/data\n", "file:///data\n" + kSubPath},
+        {"no-break space kept", u"/Game\u00a0Data"_s, u"file:///Game\u00a0Data"_s + kSubPath},
+        {"paragraph separator kept", u"/a\u2029b"_s, u"file:///a\u2029b"_s + kSubPath},
+        {"line separator kept", u"/a\u2028b"_s, u"file:///a\u2028b"_s + kSubPath},
+        {"carriage return kept", "C:\\Data\r\n\r", "file://C:/Data\r\n\r" + kSubPath},
     };
     BuildPage();
     for (const auto& row : rows) {
@@ -96,7 +122,7 @@ TEST_F(SettingsPageTest, SaveStoresTheMailFolderBelowThePastedDataPath) {
         Save(row.typed);
 
         EXPECT_EQ(StoredMailDir(), row.stored);
-        EXPECT_EQ(Entry()->toPlainText(), row.stored);
+        EXPECT_EQ(Entry()->exactText(), row.stored);
         EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{Updated(row.stored)});
     }
 }
@@ -117,7 +143,7 @@ TEST_F(SettingsPageTest, TextStartingWithFileIsRefusedAndNothingStored) {
 
         EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kAlreadySet});
         EXPECT_EQ(StoredMailDir(), kAbsent);
-        EXPECT_EQ(Entry()->toPlainText(), row.typed);
+        EXPECT_EQ(Entry()->exactText(), row.typed);
     }
 }
 
@@ -132,7 +158,7 @@ TEST_F(SettingsPageTest, ASavedFolderIsShownAgainAndASecondSaveRefused) {
     EXPECT_EQ(StoredMailDir(), value);
 
     BuildPage();
-    EXPECT_EQ(Entry()->toPlainText(), value);
+    EXPECT_EQ(Entry()->exactText(), value);
 }
 
 TEST_F(SettingsPageTest, HelpShowsTheSevenSteps) {
@@ -150,6 +176,119 @@ TEST_F(SettingsPageTest, HelpShowsTheSevenSteps) {
                 "\"Cancel\" button\n7) Paste the text in the \"DiscardMail Folder\" field "
                 "below"))});
     EXPECT_EQ(StoredMailDir(), kAbsent);
+}
+
+TEST_F(SettingsPageTest, TypedBreaksAreStoredAsTypedAndCopiedBackTheSame) {
+    BuildPage();
+    Entry()->setFocus();
+    const auto typeText = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(Entry(), &press);
+    };
+    QTest::keyClicks(Entry(), QStringLiteral("/a"));
+    QTest::keyClick(Entry(), Qt::Key_Return);
+    QTest::keyClicks(Entry(), QStringLiteral("b"));
+    typeText(QString(QChar::ParagraphSeparator));
+    QTest::keyClick(Entry(), Qt::Key_Return, Qt::ShiftModifier);  // a line separator
+    typeText(u"c\u00a0"_s);
+    const QString stored = u"file:///a\nb\u2029\u2028c\u00a0"_s + kSubPath;
+
+    Press("saveButton");
+
+    EXPECT_EQ(StoredMailDir(), stored);
+    EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{Updated(stored)});
+    Entry()->selectAll();
+    Entry()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), stored);
+    BuildPage();
+    EXPECT_EQ(Entry()->exactText(), stored);
+}
+
+const QString kMissingFolder = u"This folder does not exist yet \u2014 check the data path"_s;
+
+TEST_F(SettingsPageTest, ChosenFolderGoesIntoTheEntryAndOnlySaveStoresIt) {
+    // The widget dialog is the one a test can drive; a desktop's own chooser takes its place.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    const QString data = QString::fromStdString(home_.Path("Game Data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    BuildPage();
+    auto* browse = page_->findChild<QPushButton*>(QStringLiteral("browseButton"));
+    EXPECT_EQ(browse->accessibleName(), u"Browse\u2026"_s);
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    ASSERT_TRUE(WaitUntil([&] { return browse->isVisible(); }));
+    Entry()->setFocus();
+    QTest::keyClick(Entry(), Qt::Key_Tab);
+    EXPECT_TRUE(browse->hasFocus()) << "reached by keyboard from the entry";
+
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        chooser = page_->findChild<QFileDialog*>();
+        return chooser != nullptr && chooser->isVisible();
+    }));
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    chooser->setDirectory(QString::fromStdString(home_.path()));
+    QTest::keyClicks(chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                     QStringLiteral("Game Data"));
+    QTest::mouseClick(chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open),
+                      Qt::LeftButton);
+
+    EXPECT_EQ(Entry()->exactText(), data);
+    EXPECT_EQ(StoredMailDir(), kAbsent);
+    EXPECT_TRUE(TakeDialogs(window_).empty());
+
+    Press("saveButton");
+    EXPECT_EQ(StoredMailDir(), "file://" + data + kSubPath);
+}
+
+TEST_F(SettingsPageTest, StatusCountsTheMailFilesOfTheStoredFolder) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // inside the mail folder; "-" alone: no folder
+        QString status;
+    } rows[] = {
+        {"entries the batch takes for mail",
+         {"a.txt", "b.txt", ".txt", "MAIL.TXT", "notes.csv", "x.txt/m", "old/c.txt"},
+         "4 mail files found"},
+        {"an empty folder", {"."}, "0 mail files found"},
+        {"no folder", {"-"}, kMissingFolder},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string data = home_.Path("data" + std::to_string(++index));
+        const QString mail = QString::fromStdString(data) + kSubPath;
+        for (const std::string& file : row.files) {
+            if (file == ".") {
+                ASSERT_TRUE(QDir().mkpath(mail));
+            } else if (file != "-") {
+                home_.Write((mail + "/").toStdString().substr(home_.path().size() + 1) + file, "");
+            }
+        }
+        ASSERT_FALSE(preferences_.SetString(kMailDirKey, "file://" + mail));
+
+        BuildPage();
+
+        EXPECT_EQ(AwaitFolderStatus(), row.status);
+    }
+}
+
+TEST_F(SettingsPageTest, StatusFollowsEachSave) {
+    BuildPage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FolderStatus(), QString());  // nothing stored, nothing to say
+
+    Save(QString::fromStdString(home_.Path("game")));
+    EXPECT_EQ(AwaitFolderStatus(), kMissingFolder);
+
+    home_.Write("game" + kSubPath.toStdString() + "/a.txt", "");
+    home_.Write("game" + kSubPath.toStdString() + "/b.txt", "");
+    Save(QString::fromStdString(home_.Path("game")));
+    EXPECT_TRUE(WaitUntil([&] { return FolderStatus() == QStringLiteral("2 mail files found"); }))
+        << FolderStatus().toStdString();
+    EXPECT_EQ(page_->findChild<QLabel*>(QStringLiteral("folderStatus"))->accessibleName(),
+              QStringLiteral("DiscardMail folder status"));
 }
 
 }  // namespace

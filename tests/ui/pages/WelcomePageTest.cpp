@@ -85,6 +85,15 @@ TEST_F(WelcomePage, LayoutFollowsTheNewsAndShowsOutsideTextLiterally) {
          "Download Latest Version: <i>v</i>",
          5,
          {kMessagePath, kVersionPath}},
+        {"empty message answered with 200",
+         "v0.7.0",
+         "",
+         client,
+         "",
+         1,  // one empty row
+         std::nullopt,
+         5,
+         {kMessagePath}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

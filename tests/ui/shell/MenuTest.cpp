@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include "ui/UiHarness.h"
 #include "ui/appearance/AppearanceEditor.h"
 #include "ui/shell/PageArea.h"
+#include "vendlore/BuildConfig.h"
 
 namespace vendlore {
 namespace {
@@ -202,5 +204,31 @@ TEST_F(Clipboard, ItemsDoNothingWithoutAnEntryInFocus) {
     }
 }
 
+// Takes the URLs the client hands to the desktop, in place of the browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+
+public:
+    std::vector<QUrl> urls;
+};
+
+TEST_F(Menu, DocumentationOpensTheDocumentationUrl) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow(QStringLiteral("process"));
+    const QUrl documentation(QString::fromUtf8(build::kDocumentationUrl));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(documentation.scheme(), &catcher, "open");
+
+    MenuAction(*window, "Help", "Documentation")->trigger();
+
+    QDesktopServices::unsetUrlHandler(documentation.scheme());
+    EXPECT_EQ(catcher.urls, std::vector<QUrl>{documentation});
+}
+
 }  // namespace
 }  // namespace vendlore
+
+#include "MenuTest.moc"

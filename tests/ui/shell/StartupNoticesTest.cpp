@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "gui_support/WaitUntil.h"
 #include "support/CaptureStderr.h"
 #include "ui/UiHarness.h"
+#include "ui/pages/Page.h"
 #include "ui/shell/Startup.h"
 
 namespace vendlore {
@@ -100,6 +102,24 @@ TEST_F(StartupNotices, NoNewsShowsNothingAndFailuresAreLoggedOncePerRequest) {
             expected.replace(expected.find("{service}"), 9, service);
             EXPECT_EQ(logLines[k].substr(20, expected.size()), expected) << logLines[k];
         }
+    }
+}
+
+TEST_F(StartupNotices, TheClientGivesUploadsSixHundredSecondsAndReleaseRequestsThirty) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const PageContext pages = PageContext::FromBuild(preferences_);
+    const struct {
+        const char* name;
+        milliseconds limit;
+        milliseconds expected;
+    } rows[] = {
+        {"upload of a page", pages.upload.http.timeout, seconds(600)},
+        {"news of a page", pages.release.http.timeout, seconds(30)},
+        {"start-up notices", ClientStart{}.release.http.timeout, seconds(30)},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.limit, row.expected) << row.name;
     }
 }
 
