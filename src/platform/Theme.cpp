@@ -46,7 +46,7 @@ public:
     std::mutex mutex;
     std::optional<QPalette> desktopPalette;
     std::optional<QFont> desktopFont;
-    Appearance current{"system", "blue"};
+    Appearance current{std::string(kSystemDefaultTheme.name), "blue"};
     bool fusionSet = false;
 };
 
@@ -167,10 +167,10 @@ ThemeVariant DesktopThemeVariant() {
 }
 
 ThemeVariant VariantForThemeName(std::string_view themeName) {
-    if (themeName == "dark") {
+    if (themeName == kDarkTheme.name) {
         return ThemeVariant::Dark;
     }
-    if (themeName == "light") {
+    if (themeName == kLightTheme.name) {
         return ThemeVariant::Light;
     }
     return DesktopThemeVariant();

@@ -22,8 +22,6 @@
 namespace vendlore {
 namespace {
 
-const QString kSystemDefault = QStringLiteral("system default");
-
 // A scale of 0 or less (never chosen) reads as 1.0, as the toolkit reads it.
 float Effective(float scale) {
     return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
@@ -31,6 +29,16 @@ float Effective(float scale) {
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The option offered for a stored theme name; none for a name no option stores.
+QString OptionFor(std::string_view themeName) {
+    for (const ThemeOption& option : kThemeOptions) {
+        if (option.name == themeName) {
+            return Text(option.label);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -47,7 +55,9 @@ AppearanceEditor::AppearanceEditor(Settings settings, QWidget* parent)
     themeSelect_ = new QComboBox;
     themeSelect_->setObjectName(QStringLiteral("themeSelect"));
     themeSelect_->setAccessibleName(QStringLiteral("Theme"));
-    themeSelect_->addItems({QStringLiteral("dark"), QStringLiteral("light"), kSystemDefault});
+    for (const ThemeOption& option : kThemeOptions) {
+        themeSelect_->addItem(Text(option.label));
+    }
     themeSelect_->setPlaceholderText(QStringLiteral("(Select one)"));
     themeSelect_->setCurrentIndex(-1);
     connect(themeSelect_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -56,10 +66,11 @@ AppearanceEditor::AppearanceEditor(Settings settings, QWidget* parent)
         }
     });
     // Runs chooseTheme once when an option matches; a name matching none keeps the placeholder.
-    const std::string& theme = settings_.sharedSettings.ThemeName;
+    const QString shown = OptionFor(settings_.sharedSettings.ThemeName);
     themeSelect_->setCurrentIndex(
-        themeSelect_->findText(theme.empty() ? kSystemDefault : QString::fromStdString(theme),
-                               Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        shown.isEmpty()
+            ? -1
+            : themeSelect_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 
     auto* top = new QVBoxLayout;
     top->addWidget(makeScaleGroup(CurrentAppearance().scale));
@@ -135,7 +146,9 @@ QWidget* AppearanceEditor::makeAppearanceGroup() {
 }
 
 void AppearanceEditor::chooseTheme(const QString& option) {
-    settings_.sharedSettings.ThemeName = option == kSystemDefault ? "" : option.toStdString();
+    settings_.sharedSettings.ThemeName = option == Text(kSystemDefaultTheme.label)
+                                             ? std::string(kSystemDefaultTheme.name)
+                                             : option.toStdString();
     renderPreview();
 }
 

@@ -89,7 +89,7 @@ protected:
         textSize_ = QApplication::font().pointSizeF();
     }
     void TearDown() override {
-        ApplyAppearance("system", "blue");
+        ApplyAppearance(kSystemDefaultTheme.name, "blue");
         ApplyScale(1);
     }
 

@@ -17,7 +17,7 @@ using test::CountNear;
 class AppearanceWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override { ApplyAppearance("light", "blue"); }
-    void TearDown() override { ApplyAppearance("system", "blue"); }
+    void TearDown() override { ApplyAppearance(kSystemDefaultTheme.name, "blue"); }
 };
 
 TEST_F(AppearanceWidgetsTest, HighImportanceIsFilledWithTheRunningPrimaryColour) {
