@@ -89,13 +89,18 @@ QColor TextOn(const QColor& background) {
                                                                               : QColor(Qt::white);
 }
 
-// `color`, moved toward black or white just far enough to be read as text on `background`.
-QColor ReadableOn(const QColor& color, const QColor& background) {
+// `color`, moved toward black or white just far enough to be read as text on both
+// backgrounds, which lie on the same side of mid-grey.
+QColor ReadableOn(const QColor& color, const QColor& background, const QColor& other) {
     constexpr double kMinimum = 4.5;
+    constexpr int kSteps = 50;
     const QColor target = TextOn(background);
+    const auto readable = [&](const QColor& text) {
+        return std::min(Contrast(text, background), Contrast(text, other)) >= kMinimum;
+    };
     QColor result = color;
-    for (int step = 1; step <= 10 && Contrast(result, background) < kMinimum; ++step) {
-        result = Mix(color, target, step / 10.0);
+    for (int step = 1; step <= kSteps && !readable(result); ++step) {
+        result = Mix(color, target, static_cast<double>(step) / kSteps);
     }
     return result;
 }
@@ -178,7 +183,8 @@ ThemeVariant VariantForThemeName(std::string_view themeName) {
 
 QPalette MakePalette(ThemeVariant variant, QColor primary) {
     const Scheme& s = variant == ThemeVariant::Dark ? kDark : kLight;
-    const QColor link = ReadableOn(primary, s.base);
+    // Links stand on entries and on pages alike.
+    const QColor link = ReadableOn(primary, s.base, s.window);
     const QColor disabledHighlight = Mix(primary, s.window, 0.5);
 
     QPalette palette;

@@ -94,7 +94,9 @@ TEST(Theme, PalettesKeepTextReadable) {
             EXPECT_EQ(color(QPalette::Highlight), QColor(primary.rgb));
             EXPECT_EQ(color(QPalette::Highlight, QPalette::Inactive), QColor(primary.rgb));
             EXPECT_GE(Contrast(color(QPalette::HighlightedText), color(QPalette::Highlight)), 4.5);
+            // Links stand on entries (Base) and on pages (Window).
             EXPECT_GE(Contrast(color(QPalette::Link), color(QPalette::Base)), 4.5);
+            EXPECT_GE(Contrast(color(QPalette::Link), color(QPalette::Window)), 4.5);
             EXPECT_GE(Contrast(color(QPalette::Text), color(QPalette::Base)), 7.0);
             EXPECT_GE(Contrast(color(QPalette::WindowText), color(QPalette::Window)), 7.0);
             EXPECT_GE(Contrast(color(QPalette::ButtonText), color(QPalette::Button)), 7.0);
