@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QStyle>
+#include <QFontMetrics>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -104,6 +107,36 @@ QColor ReadableOn(const QColor& color, const QColor& background, const QColor& o
     }
     return result;
 }
+
+// Fusion with check and radio indicators that grow with the text: its own indicators keep
+// their size at every scale. At the desktop's font size nothing changes.
+class ScaledIndicatorStyle : public QProxyStyle {
+public:
+    ScaledIndicatorStyle(QStyle* fusion, int referenceTextHeight)
+        : QProxyStyle(fusion), referenceHeight_(std::max(1, referenceTextHeight)) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        switch (metric) {
+            case PM_IndicatorWidth:
+            case PM_IndicatorHeight:
+            case PM_ExclusiveIndicatorWidth:
+            case PM_ExclusiveIndicatorHeight: {
+                const int textHeight = option != nullptr ? option->fontMetrics.height()
+                                       : widget != nullptr
+                                           ? widget->fontMetrics().height()
+                                           : QFontMetrics(QApplication::font()).height();
+                return std::max(size, static_cast<int>(std::lround(static_cast<double>(size) *
+                                                                   textHeight / referenceHeight_)));
+            }
+            default: return size;
+        }
+    }
+
+private:
+    int referenceHeight_;  // the desktop font's text height: the scale 1 that `size` fits
+};
 
 struct Scheme {
     QColor window, windowText, base, alternateBase, button, light, midlight, mid, dark, shadow,
@@ -268,16 +301,20 @@ void ApplyAppearance(std::string_view themeName, std::string_view primaryColorNa
     const ThemeVariant variant = VariantForThemeName(themeName);
     ThemeState& state = ThemeState::Instance();
     bool setFusion = false;
+    QFont desktopFont;
     {
         const std::lock_guard lock(state.mutex);
         CaptureDesktopPaletteLocked(state);
+        CaptureDesktopFontLocked(state);
+        desktopFont = *state.desktopFont;
         state.current.themeName = themeName;
         state.current.primaryColorName = primaryColorName;
         setFusion = !std::exchange(state.fusionSet, true);
     }
     // Outside the lock: both send events to every widget, whose handlers may ask for the theme.
     if (setFusion) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(new ScaledIndicatorStyle(
+            QStyleFactory::create(QStringLiteral("Fusion")), QFontMetrics(desktopFont).height()));
     }
     QApplication::setPalette(MakePalette(variant, PrimaryColorNamed(primaryColorName)));
 }
