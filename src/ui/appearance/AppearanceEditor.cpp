@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -84,9 +85,22 @@ AppearanceEditor::AppearanceEditor(Settings settings, QWidget* parent)
     bottom->addStretch();
     bottom->addWidget(applyButton);
 
+    // The cards and the preview scroll when the window is too small for them, as it is at a
+    // large scale; "Apply" stays in view below them.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(top);
+    column->addWidget(preview_, 1);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("editorScroll"));
+    scroll->setAccessibleName(QStringLiteral("Appearance choices"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+
     auto* border = new QVBoxLayout(this);
-    border->addLayout(top);
-    border->addWidget(preview_, 1);
+    border->addWidget(scroll, 1);
     border->addLayout(bottom);
 }
 

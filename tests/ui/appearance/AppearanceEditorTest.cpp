@@ -352,6 +352,24 @@ TEST_F(AppearanceEditorTest, LettersFollowTheRunningThemeAndScale) {
         << letter->font().pointSizeF();
 }
 
+TEST_F(AppearanceEditorTest, PreviewKeepsItsSizeAndApplyStaysInViewAtEveryScale) {
+    for (const float scale : {1.0f, 1.8f}) {
+        SCOPED_TRACE(scale);
+        ApplyScale(scale);
+        const OpenEditor open = Open();
+        auto* preview = open.Find<PreviewImage>(QStringLiteral("preview"));
+        auto* apply = open.Find<QPushButton>(QStringLiteral("applyButton"));
+        ASSERT_NE(preview, nullptr);
+        ASSERT_NE(apply, nullptr);
+        ASSERT_EQ(preview->image().size(), QSize(380, 380));
+
+        EXPECT_GE(preview->width(), 380);
+        EXPECT_GE(preview->height(), 380);
+        EXPECT_EQ(open.window->size(), QSize(480, 480));
+        EXPECT_EQ(apply->visibleRegion().boundingRect(), apply->rect());
+    }
+}
+
 TEST_F(AppearanceEditorTest, EveryControlHasAnAccessibleName) {
     const OpenEditor open = Open();
     // What a reader reaches: the controls that take focus, the letters and the preview.
