@@ -122,9 +122,18 @@ QWidget* AppearanceEditor::makeScaleGroup(float scale) {
 
         row.button = new ImportanceButton(name);
         row.button->setObjectName(QStringLiteral("scaleButton") + name);
-        row.button->setHighImportance(settings_.sharedSettings.Scale == preset.scale);
-        connect(row.button, &QPushButton::clicked, this,
-                [this, value = preset.scale] { chooseScale(value); });
+        // Checked as well, one of the five: screen readers hear which preset is chosen.
+        row.button->setCheckable(true);
+        row.button->setAutoExclusive(true);
+        const bool chosen = settings_.sharedSettings.Scale == preset.scale;
+        row.button->setHighImportance(chosen);
+        row.button->setChecked(chosen);
+        // Checking a preset, by click, key or a screen reader's toggle, chooses it.
+        connect(row.button, &QPushButton::toggled, this, [this, value = preset.scale](bool on) {
+            if (on) {
+                chooseScale(value);
+            }
+        });
         buttons->addWidget(row.button, 0, column);
     }
     refreshScalePreviews();
@@ -169,7 +178,9 @@ void AppearanceEditor::chooseTheme(const QString& option) {
 void AppearanceEditor::chooseScale(float value) {
     settings_.sharedSettings.Scale = value;
     for (std::size_t i = 0; i < kScalePresets.size(); ++i) {
-        scales_[i].button->setHighImportance(kScalePresets[i].scale == value);
+        const bool chosen = kScalePresets[i].scale == value;
+        scales_[i].button->setHighImportance(chosen);
+        scales_[i].button->setChecked(chosen);
     }
 }
 

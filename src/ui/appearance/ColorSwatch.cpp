@@ -1,5 +1,6 @@
 #include "ui/appearance/ColorSwatch.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,10 +10,55 @@ namespace {
 
 constexpr int kOutlineWidth = 5;
 
+// A toggle-like button to screen readers: the colour's name, checked while chosen, and a
+// press action that chooses it as a click does.
+class AccessibleSwatch : public QAccessibleWidget {
+public:
+    explicit AccessibleSwatch(ColorSwatch* swatch)
+        : QAccessibleWidget(swatch, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = swatch()->isSelected();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            emit swatch()->tapped();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        return action == pressAction() ? QStringList{QStringLiteral("Space")} : QStringList{};
+    }
+
+private:
+    ColorSwatch* swatch() const { return static_cast<ColorSwatch*>(widget()); }
+};
+
+QAccessibleInterface* SwatchFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(ColorSwatch::staticMetaObject.className())) {
+        if (auto* swatch = qobject_cast<ColorSwatch*>(object)) {
+            return new AccessibleSwatch(swatch);
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 ColorSwatch::ColorSwatch(std::string name, QColor color, QWidget* parent)
     : QWidget(parent), name_(std::move(name)), color_(color) {
+    static const bool installed = [] {
+        QAccessible::installFactory(SwatchFactory);
+        return true;
+    }();
+    (void)installed;
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QString::fromStdString(name_));
@@ -27,6 +73,10 @@ void ColorSwatch::setSelected(bool selected) {
     if (selected_ != selected) {
         selected_ = selected;
         update();
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

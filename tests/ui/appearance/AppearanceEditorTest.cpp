@@ -370,6 +370,65 @@ TEST_F(AppearanceEditorTest, PreviewKeepsItsSizeAndApplyStaysInViewAtEveryScale)
     }
 }
 
+TEST_F(AppearanceEditorTest, ScreenReadersPressSwatchesAndPresetsAndHearWhichIsChosen) {
+    WriteFile(R"({"scale":1.3,"primary_color":"purple"})");
+    const OpenEditor open = Open();
+    struct Control {
+        QWidget* widget;
+        QString name;
+        QAccessible::Role role;
+        const QString& action;
+    };
+    const QString& press = QAccessibleActionInterface::pressAction();
+    std::vector<Control> controls;
+    for (const std::string& color : PrimaryColorNames()) {
+        controls.push_back({open.Swatch(color.c_str()), QString::fromStdString(color),
+                            QAccessible::Button, press});
+    }
+    for (const char* preset : kPresetNames) {
+        // One of five: a radio button whose toggle chooses it.
+        controls.push_back({open.Button(preset), preset, QAccessible::RadioButton,
+                            QAccessibleActionInterface::toggleAction()});
+    }
+    const auto checked = [&] {
+        std::vector<std::string> names;
+        for (const Control& control : controls) {
+            QAccessibleInterface* accessible =
+                QAccessible::queryAccessibleInterface(control.widget);
+            EXPECT_TRUE(accessible->state().checkable) << control.name.toStdString();
+            if (accessible->state().checked) {
+                names.push_back(control.name.toStdString());
+            }
+        }
+        return names;
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.name.toStdString());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control.widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), control.role);
+        EXPECT_EQ(accessible->text(QAccessible::Name), control.name);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(control.action));
+    }
+    EXPECT_EQ(checked(), (std::vector<std::string>{"purple", "Large"}));
+
+    for (QWidget* widget : {static_cast<QWidget*>(open.Swatch("orange")),
+                            static_cast<QWidget*>(open.Button("Tiny"))}) {
+        for (const Control& control : controls) {
+            if (control.widget == widget) {
+                QAccessible::queryAccessibleInterface(widget)->actionInterface()->doAction(
+                    control.action);
+            }
+        }
+    }
+
+    EXPECT_EQ(checked(), (std::vector<std::string>{"orange", "Tiny"}));
+    EXPECT_EQ(open.editor->settings().sharedSettings.PrimaryColor, "orange");
+    EXPECT_EQ(open.editor->settings().sharedSettings.Scale, 0.5f);
+    EXPECT_EQ(open.Highlighted(), std::vector<std::string>{"Tiny"});
+}
+
 TEST_F(AppearanceEditorTest, EveryControlHasAnAccessibleName) {
     const OpenEditor open = Open();
     // What a reader reaches: the controls that take focus, the letters and the preview.
