@@ -184,6 +184,10 @@ bool IsLightForeground(QColor color) {
            premultiplied(rgba.blue()) < kLimit;
 }
 
+QColor InkOn(const QColor& background) {
+    return TextOn(background);
+}
+
 ThemeVariant VariantOfPalette(const QPalette& palette) {
     return RelativeLuminance(palette.color(QPalette::Window)) <
                    RelativeLuminance(palette.color(QPalette::WindowText))

@@ -5,10 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/Theme.h"
+
 namespace vendlore {
 namespace {
 
 constexpr int kOutlineWidth = 5;
+constexpr int kRingWidth = 2;
 
 // A toggle-like button to screen readers: the colour's name, checked while chosen, and a
 // press action that chooses it as a click does.
@@ -83,19 +86,25 @@ void ColorSwatch::setSelected(bool selected) {
 void ColorSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), color_);
+    // Black or white, whichever stands out on the fill.
+    const QColor ink = InkOn(color_);
+    const auto frame = [&](int inset, int width) {
+        const int middle = inset + width / 2;
+        return rect().adjusted(middle, middle, -middle - 1, -middle - 1);
+    };
     if (selected_) {
         // The running theme's primary colour, not the swatch's: it shows which one is chosen.
         const QColor outline = palette().color(QPalette::Highlight);
-        const int inset = kOutlineWidth / 2;
         painter.setPen(QPen(outline, kOutlineWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+        painter.drawRect(frame(0, kOutlineWidth));
+        // The outline vanishes on a swatch of the primary colour itself; the ring inside it
+        // always stands out.
+        painter.setPen(QPen(ink, kRingWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(frame(kOutlineWidth, kRingWidth));
     }
     if (hasFocus()) {
-        // Black or white, whichever stands out on the fill.
-        const QColor ink = color_.lightnessF() > 0.55 ? QColor(Qt::black) : QColor(Qt::white);
         painter.setPen(QPen(ink, 1, Qt::DotLine));
-        const int inset = kOutlineWidth + 1;
-        painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+        painter.drawRect(frame(kOutlineWidth + kRingWidth + 1, 1));
     }
 }
 
