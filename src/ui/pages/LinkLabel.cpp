@@ -3,8 +3,7 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
+#include <QPainter>
 
 namespace vendlore {
 namespace {
@@ -68,11 +67,11 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent
 void LinkLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
     if (hasFocus()) {
-        QStylePainter painter(this);
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.backgroundColor = palette().color(backgroundRole());
-        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+        // The style's focus tint is faint on a dark page; a frame in the link colour, which
+        // is kept readable on the page, is not.
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Link), 1));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 

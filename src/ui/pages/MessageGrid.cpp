@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -51,12 +50,10 @@ QSize MessageGrid::sizeHint() const {
 void MessageGrid::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
     if (hasFocus()) {
+        // As the page's links show it: a frame in the link colour, readable on the page.
         QPainter painter(viewport());
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = viewport()->rect();
-        option.backgroundColor = viewport()->palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        painter.setPen(QPen(palette().color(QPalette::Link), 1));
+        painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
     }
 }
 
