@@ -122,18 +122,22 @@ QWidget* AppearanceEditor::makeScaleGroup(float scale) {
 
         row.button = new ImportanceButton(name);
         row.button->setObjectName(QStringLiteral("scaleButton") + name);
-        // Checked as well, one of the five: screen readers hear which preset is chosen.
+        // Checked as well: screen readers hear which preset is chosen. Not auto-exclusive,
+        // which would take all but one preset out of the Tab order.
         row.button->setCheckable(true);
-        row.button->setAutoExclusive(true);
         const bool chosen = settings_.sharedSettings.Scale == preset.scale;
         row.button->setHighImportance(chosen);
         row.button->setChecked(chosen);
-        // Checking a preset, by click, key or a screen reader's toggle, chooses it.
-        connect(row.button, &QPushButton::toggled, this, [this, value = preset.scale](bool on) {
-            if (on) {
-                chooseScale(value);
-            }
-        });
+        // A click, a key or a screen reader's toggle checks a preset, which chooses it. The
+        // chosen one cannot be unchecked: pressed again, it is chosen again.
+        connect(row.button, &QPushButton::toggled, this,
+                [this, button = row.button, value = preset.scale](bool on) {
+                    if (on) {
+                        chooseScale(value);
+                    } else if (settings_.sharedSettings.Scale == value) {
+                        button->setChecked(true);
+                    }
+                });
         buttons->addWidget(row.button, 0, column);
     }
     refreshScalePreviews();

@@ -386,8 +386,8 @@ TEST_F(AppearanceEditorTest, ScreenReadersPressSwatchesAndPresetsAndHearWhichIsC
                             QAccessible::Button, press});
     }
     for (const char* preset : kPresetNames) {
-        // One of five: a radio button whose toggle chooses it.
-        controls.push_back({open.Button(preset), preset, QAccessible::RadioButton,
+        // A checkable button, which Qt reports as a check box; its toggle chooses it.
+        controls.push_back({open.Button(preset), preset, QAccessible::CheckBox,
                             QAccessibleActionInterface::toggleAction()});
     }
     const auto checked = [&] {
@@ -413,8 +413,10 @@ TEST_F(AppearanceEditorTest, ScreenReadersPressSwatchesAndPresetsAndHearWhichIsC
     }
     EXPECT_EQ(checked(), (std::vector<std::string>{"purple", "Large"}));
 
-    for (QWidget* widget : {static_cast<QWidget*>(open.Swatch("orange")),
-                            static_cast<QWidget*>(open.Button("Tiny"))}) {
+    // Tiny twice: a toggle on the chosen preset leaves it chosen.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(open.Swatch("orange")), static_cast<QWidget*>(open.Button("Tiny")),
+          static_cast<QWidget*>(open.Button("Tiny"))}) {
         for (const Control& control : controls) {
             if (control.widget == widget) {
                 QAccessible::queryAccessibleInterface(widget)->actionInterface()->doAction(
