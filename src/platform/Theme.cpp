@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QStyle>
+#include <QFontMetrics>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -46,7 +49,7 @@ public:
     std::mutex mutex;
     std::optional<QPalette> desktopPalette;
     std::optional<QFont> desktopFont;
-    Appearance current{"system", "blue"};
+    Appearance current{std::string(kSystemDefaultTheme.name), "blue"};
     bool fusionSet = false;
 };
 
@@ -89,16 +92,51 @@ QColor TextOn(const QColor& background) {
                                                                               : QColor(Qt::white);
 }
 
-// `color`, moved toward black or white just far enough to be read as text on `background`.
-QColor ReadableOn(const QColor& color, const QColor& background) {
+// `color`, moved toward black or white just far enough to be read as text on both
+// backgrounds, which lie on the same side of mid-grey.
+QColor ReadableOn(const QColor& color, const QColor& background, const QColor& other) {
     constexpr double kMinimum = 4.5;
+    constexpr int kSteps = 50;
     const QColor target = TextOn(background);
+    const auto readable = [&](const QColor& text) {
+        return std::min(Contrast(text, background), Contrast(text, other)) >= kMinimum;
+    };
     QColor result = color;
-    for (int step = 1; step <= 10 && Contrast(result, background) < kMinimum; ++step) {
-        result = Mix(color, target, step / 10.0);
+    for (int step = 1; step <= kSteps && !readable(result); ++step) {
+        result = Mix(color, target, static_cast<double>(step) / kSteps);
     }
     return result;
 }
+
+// Fusion with check and radio indicators that grow with the text: its own indicators keep
+// their size at every scale. At the desktop's font size nothing changes.
+class ScaledIndicatorStyle : public QProxyStyle {
+public:
+    ScaledIndicatorStyle(QStyle* fusion, int referenceTextHeight)
+        : QProxyStyle(fusion), referenceHeight_(std::max(1, referenceTextHeight)) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        switch (metric) {
+            case PM_IndicatorWidth:
+            case PM_IndicatorHeight:
+            case PM_ExclusiveIndicatorWidth:
+            case PM_ExclusiveIndicatorHeight: {
+                const int textHeight = option != nullptr ? option->fontMetrics.height()
+                                       : widget != nullptr
+                                           ? widget->fontMetrics().height()
+                                           : QFontMetrics(QApplication::font()).height();
+                return std::max(size, static_cast<int>(std::lround(static_cast<double>(size) *
+                                                                   textHeight / referenceHeight_)));
+            }
+            default: return size;
+        }
+    }
+
+private:
+    int referenceHeight_;  // the desktop font's text height: the scale 1 that `size` fits
+};
 
 struct Scheme {
     QColor window, windowText, base, alternateBase, button, light, midlight, mid, dark, shadow,
@@ -146,6 +184,10 @@ bool IsLightForeground(QColor color) {
            premultiplied(rgba.blue()) < kLimit;
 }
 
+QColor InkOn(const QColor& background) {
+    return TextOn(background);
+}
+
 ThemeVariant VariantOfPalette(const QPalette& palette) {
     return RelativeLuminance(palette.color(QPalette::Window)) <
                    RelativeLuminance(palette.color(QPalette::WindowText))
@@ -167,10 +209,10 @@ ThemeVariant DesktopThemeVariant() {
 }
 
 ThemeVariant VariantForThemeName(std::string_view themeName) {
-    if (themeName == "dark") {
+    if (themeName == kDarkTheme.name) {
         return ThemeVariant::Dark;
     }
-    if (themeName == "light") {
+    if (themeName == kLightTheme.name) {
         return ThemeVariant::Light;
     }
     return DesktopThemeVariant();
@@ -178,7 +220,8 @@ ThemeVariant VariantForThemeName(std::string_view themeName) {
 
 QPalette MakePalette(ThemeVariant variant, QColor primary) {
     const Scheme& s = variant == ThemeVariant::Dark ? kDark : kLight;
-    const QColor link = ReadableOn(primary, s.base);
+    // Links stand on entries and on pages alike.
+    const QColor link = ReadableOn(primary, s.base, s.window);
     const QColor disabledHighlight = Mix(primary, s.window, 0.5);
 
     QPalette palette;
@@ -262,16 +305,20 @@ void ApplyAppearance(std::string_view themeName, std::string_view primaryColorNa
     const ThemeVariant variant = VariantForThemeName(themeName);
     ThemeState& state = ThemeState::Instance();
     bool setFusion = false;
+    QFont desktopFont;
     {
         const std::lock_guard lock(state.mutex);
         CaptureDesktopPaletteLocked(state);
+        CaptureDesktopFontLocked(state);
+        desktopFont = *state.desktopFont;
         state.current.themeName = themeName;
         state.current.primaryColorName = primaryColorName;
         setFusion = !std::exchange(state.fusionSet, true);
     }
     // Outside the lock: both send events to every widget, whose handlers may ask for the theme.
     if (setFusion) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(new ScaledIndicatorStyle(
+            QStyleFactory::create(QStringLiteral("Fusion")), QFontMetrics(desktopFont).height()));
     }
     QApplication::setPalette(MakePalette(variant, PrimaryColorNamed(primaryColorName)));
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPalette>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,20 @@
 namespace vendlore {
 
 enum class ThemeVariant { Light, Dark };
+
+// A theme as the appearance editor offers it (`label`) and as the settings file stores it.
+struct ThemeOption {
+    std::string_view label;
+    std::string_view name;
+};
+inline constexpr ThemeOption kDarkTheme{"dark", "dark"};
+inline constexpr ThemeOption kLightTheme{"light", "light"};
+// Stored as the empty name; it follows the desktop's light or dark preference, as every name
+// other than "dark" and "light" does.
+inline constexpr ThemeOption kSystemDefaultTheme{"system default", ""};
+// In the order they are offered.
+inline constexpr std::array<ThemeOption, 3> kThemeOptions{kDarkTheme, kLightTheme,
+                                                          kSystemDefaultTheme};
 
 // The eight named primary colours, in the order they are offered.
 const std::vector<std::string>& PrimaryColorNames();
@@ -20,14 +35,18 @@ QColor PrimaryColorNamed(std::string_view name);
 // below 0xAAAA: a dark colour that wants a light foreground. Alpha itself is not compared.
 bool IsLightForeground(QColor color);
 
+// Black or white, whichever stands out more on `background` (WCAG contrast).
+QColor InkOn(const QColor& background);
+
 // Dark when the palette's window colour is darker than its text colour.
 ThemeVariant VariantOfPalette(const QPalette& palette);
-// Keeps the platform's own palette for "system default"; call before anything sets the
+// Keeps the platform's own palette for the system default theme; call before anything sets the
 // application palette (ApplyAppearance does it too). Only the first call counts.
 void CaptureDesktopPalette();
 // The desktop's light/dark preference, as its palette shows it.
 ThemeVariant DesktopThemeVariant();
-// "dark" and "light" name themselves; any other name follows the desktop.
+// "dark" and "light" name themselves; any other name, the system default's included, follows
+// the desktop.
 ThemeVariant VariantForThemeName(std::string_view themeName);
 
 // A Fusion palette of the variant; `primary` drives selection, links and focus frames.
@@ -38,7 +57,8 @@ struct Appearance {
     std::string primaryColorName;
     float scale = 1.0f;  // 0 or less is never stored: it reads as 1.0
 };
-// What the last ApplyAppearance, ApplyScale or OverrideTheme set ("system", "blue", 1.0 before).
+// What the last ApplyAppearance, ApplyScale or OverrideTheme set (before any: the system
+// default theme, "blue", 1.0).
 Appearance CurrentAppearance();
 // The palette for widgets built now: the current theme and primary colour, overridden or not.
 QPalette CurrentPalette();

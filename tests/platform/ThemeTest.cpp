@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QProxyStyle>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -94,7 +98,9 @@ TEST(Theme, PalettesKeepTextReadable) {
             EXPECT_EQ(color(QPalette::Highlight), QColor(primary.rgb));
             EXPECT_EQ(color(QPalette::Highlight, QPalette::Inactive), QColor(primary.rgb));
             EXPECT_GE(Contrast(color(QPalette::HighlightedText), color(QPalette::Highlight)), 4.5);
+            // Links stand on entries (Base) and on pages (Window).
             EXPECT_GE(Contrast(color(QPalette::Link), color(QPalette::Base)), 4.5);
+            EXPECT_GE(Contrast(color(QPalette::Link), color(QPalette::Window)), 4.5);
             EXPECT_GE(Contrast(color(QPalette::Text), color(QPalette::Base)), 7.0);
             EXPECT_GE(Contrast(color(QPalette::WindowText), color(QPalette::Window)), 7.0);
             EXPECT_GE(Contrast(color(QPalette::ButtonText), color(QPalette::Button)), 7.0);
@@ -150,7 +156,10 @@ TEST(Theme, ApplyAppearanceRedressesOpenWindows) {
         SCOPED_TRACE(std::string(row.theme) + " " + row.color);
         ApplyAppearance(row.theme, row.color);
 
-        EXPECT_EQ(QApplication::style()->name(), "fusion");
+        // Fusion, under the proxy that sizes its indicators.
+        const auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_EQ(proxy->baseStyle()->name(), "fusion");
         const QPalette app = QApplication::palette();
         EXPECT_EQ(VariantOfPalette(app), row.variant);
         EXPECT_EQ(app.color(QPalette::Highlight), QColor(row.highlight));
@@ -162,6 +171,38 @@ TEST(Theme, ApplyAppearanceRedressesOpenWindows) {
         EXPECT_EQ(current.themeName, row.theme);
         EXPECT_EQ(current.primaryColorName, row.color);
     }
+}
+
+TEST(Theme, CheckAndRadioIndicatorsGrowWithTheScale) {
+    ApplyAppearance("light", "blue");
+    QWidget window;
+    auto* check = new QCheckBox(QStringLiteral("Write CSV"), &window);
+    auto* radio = new QRadioButton(QStringLiteral("Option"), &window);
+    window.show();
+    const auto indicator = [](QAbstractButton& button) {
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        const auto element = qobject_cast<QCheckBox*>(&button) != nullptr
+                                 ? QStyle::SE_CheckBoxIndicator
+                                 : QStyle::SE_RadioButtonIndicator;
+        return button.style()->subElementRect(element, &option, &button).size();
+    };
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{check, radio}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ApplyScale(1);
+        ASSERT_TRUE(WaitUntil([&] { return button->font() == QApplication::font(); }));
+        const QSize atOne = indicator(*button);
+
+        ApplyScale(1.8f);
+        ASSERT_TRUE(WaitUntil([&] { return button->font() == QApplication::font(); }));
+        const QSize atLarge = indicator(*button);
+
+        EXPECT_GE(atLarge.height(), atOne.height() * 1.6) << atOne.height();
+        EXPECT_GE(atLarge.width(), atOne.width() * 1.6);
+        EXPECT_GE(button->sizeHint().height(), atLarge.height());
+    }
+    ApplyScale(1);
+    ApplyAppearance(kSystemDefaultTheme.name, "blue");
 }
 
 }  // namespace

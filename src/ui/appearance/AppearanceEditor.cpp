@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -22,8 +23,6 @@
 namespace vendlore {
 namespace {
 
-const QString kSystemDefault = QStringLiteral("system default");
-
 // A scale of 0 or less (never chosen) reads as 1.0, as the toolkit reads it.
 float Effective(float scale) {
     return std::isfinite(scale) && scale > 0 ? scale : 1.0f;
@@ -31,6 +30,16 @@ float Effective(float scale) {
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The option offered for a stored theme name; none for a name no option stores.
+QString OptionFor(std::string_view themeName) {
+    for (const ThemeOption& option : kThemeOptions) {
+        if (option.name == themeName) {
+            return Text(option.label);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -47,7 +56,9 @@ AppearanceEditor::AppearanceEditor(Settings settings, QWidget* parent)
     themeSelect_ = new QComboBox;
     themeSelect_->setObjectName(QStringLiteral("themeSelect"));
     themeSelect_->setAccessibleName(QStringLiteral("Theme"));
-    themeSelect_->addItems({QStringLiteral("dark"), QStringLiteral("light"), kSystemDefault});
+    for (const ThemeOption& option : kThemeOptions) {
+        themeSelect_->addItem(Text(option.label));
+    }
     themeSelect_->setPlaceholderText(QStringLiteral("(Select one)"));
     themeSelect_->setCurrentIndex(-1);
     connect(themeSelect_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -56,10 +67,11 @@ AppearanceEditor::AppearanceEditor(Settings settings, QWidget* parent)
         }
     });
     // Runs chooseTheme once when an option matches; a name matching none keeps the placeholder.
-    const std::string& theme = settings_.sharedSettings.ThemeName;
+    const QString shown = OptionFor(settings_.sharedSettings.ThemeName);
     themeSelect_->setCurrentIndex(
-        themeSelect_->findText(theme.empty() ? kSystemDefault : QString::fromStdString(theme),
-                               Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        shown.isEmpty()
+            ? -1
+            : themeSelect_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 
     auto* top = new QVBoxLayout;
     top->addWidget(makeScaleGroup(CurrentAppearance().scale));
@@ -73,9 +85,22 @@ AppearanceEditor::AppearanceEditor(Settings settings, QWidget* parent)
     bottom->addStretch();
     bottom->addWidget(applyButton);
 
+    // The cards and the preview scroll when the window is too small for them, as it is at a
+    // large scale; "Apply" stays in view below them.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(top);
+    column->addWidget(preview_, 1);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("editorScroll"));
+    scroll->setAccessibleName(QStringLiteral("Appearance choices"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+
     auto* border = new QVBoxLayout(this);
-    border->addLayout(top);
-    border->addWidget(preview_, 1);
+    border->addWidget(scroll, 1);
     border->addLayout(bottom);
 }
 
@@ -97,9 +122,22 @@ QWidget* AppearanceEditor::makeScaleGroup(float scale) {
 
         row.button = new ImportanceButton(name);
         row.button->setObjectName(QStringLiteral("scaleButton") + name);
-        row.button->setHighImportance(settings_.sharedSettings.Scale == preset.scale);
-        connect(row.button, &QPushButton::clicked, this,
-                [this, value = preset.scale] { chooseScale(value); });
+        // Checked as well: screen readers hear which preset is chosen. Not auto-exclusive,
+        // which would take all but one preset out of the Tab order.
+        row.button->setCheckable(true);
+        const bool chosen = settings_.sharedSettings.Scale == preset.scale;
+        row.button->setHighImportance(chosen);
+        row.button->setChecked(chosen);
+        // A click, a key or a screen reader's toggle checks a preset, which chooses it. The
+        // chosen one cannot be unchecked: pressed again, it is chosen again.
+        connect(row.button, &QPushButton::toggled, this,
+                [this, button = row.button, value = preset.scale](bool on) {
+                    if (on) {
+                        chooseScale(value);
+                    } else if (settings_.sharedSettings.Scale == value) {
+                        button->setChecked(true);
+                    }
+                });
         buttons->addWidget(row.button, 0, column);
     }
     refreshScalePreviews();
@@ -135,14 +173,18 @@ QWidget* AppearanceEditor::makeAppearanceGroup() {
 }
 
 void AppearanceEditor::chooseTheme(const QString& option) {
-    settings_.sharedSettings.ThemeName = option == kSystemDefault ? "" : option.toStdString();
+    settings_.sharedSettings.ThemeName = option == Text(kSystemDefaultTheme.label)
+                                             ? std::string(kSystemDefaultTheme.name)
+                                             : option.toStdString();
     renderPreview();
 }
 
 void AppearanceEditor::chooseScale(float value) {
     settings_.sharedSettings.Scale = value;
     for (std::size_t i = 0; i < kScalePresets.size(); ++i) {
-        scales_[i].button->setHighImportance(kScalePresets[i].scale == value);
+        const bool chosen = kScalePresets[i].scale == value;
+        scales_[i].button->setHighImportance(chosen);
+        scales_[i].button->setChecked(chosen);
     }
 }
 

@@ -35,7 +35,7 @@ void ImportanceButton::paintEvent(QPaintEvent* event) {
 
     // The style's bevel would wash the primary colour out; fill it flat instead.
     QColor fill = option.palette.color(QPalette::Highlight);
-    if (isDown() || isChecked()) {
+    if (isDown()) {  // checked marks the chosen one, which the fill already shows
         fill = fill.darker(115);
     } else if (underMouse() && isEnabled()) {
         fill = fill.lighter(110);

@@ -14,16 +14,25 @@ PreviewImage::PreviewImage(QWidget* parent) : QWidget(parent) {
 }
 
 void PreviewImage::setImage(QImage image) {
+    const bool resized = image.size() != image_.size();
     image_ = std::move(image);
+    if (resized) {
+        updateGeometry();
+    }
     update();
 }
 
 QSize PreviewImage::sizeHint() const {
-    return image_.isNull() ? minimumSizeHint() : image_.size() / 2;
+    return minimumSizeHint();
 }
 
+// Never below the image's own size: shrunk, the mock interface cannot be read. The window
+// scrolls instead.
 QSize PreviewImage::minimumSizeHint() const {
-    return {kMinimumSide, kMinimumSide};
+    if (image_.isNull()) {
+        return {kMinimumSide, kMinimumSide};
+    }
+    return (QSizeF(image_.size()) / image_.devicePixelRatio()).toSize();
 }
 
 void PreviewImage::paintEvent(QPaintEvent*) {

@@ -5,7 +5,8 @@
 
 namespace vendlore {
 
-// Shows an image as large as its area allows, whole, aspect ratio kept and centred.
+// Shows an image as large as its area allows, whole, aspect ratio kept and centred; the area
+// is never smaller than the image.
 class PreviewImage : public QWidget {
     Q_OBJECT
 

@@ -195,7 +195,7 @@ private:
 QImage createPreview(const SettingsSchema& record) {
     const std::string& name = record.ThemeName;
     const std::string theme =
-        name == "light" || name == "dark" ? name : CurrentAppearance().themeName;
+        name == kLightTheme.name || name == kDarkTheme.name ? name : CurrentAppearance().themeName;
     const ThemeOverride override(theme, record.PrimaryColor);
     return renderMock(VariantForThemeName(theme));
 }

@@ -1,15 +1,15 @@
 #include "ui/pages/WelcomePage.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/Browser.h"
 #include "platform/ErrorLog.h"
 #include "ui/FetchNews.h"
+#include "ui/pages/LinkLabel.h"
 #include "ui/pages/LogoView.h"
+#include "ui/pages/MessageGrid.h"
 #include "ui/resources/Resources.h"
 #include "vendlore/BuildConfig.h"
 
@@ -31,26 +31,20 @@ QLabel* MakeHeadline(Layout layout) {
     headline->setObjectName(QStringLiteral("headline"));
     headline->setTextFormat(Qt::PlainText);
     headline->setAlignment(Qt::AlignCenter);
-    QFont bold = headline->font();
+    QFont bold;  // only the weight: the size follows the application's scale
     bold.setBold(true);
     headline->setFont(bold);
     return headline;
 }
 
 // A clickable link; without a valid target it shows the same but opens nothing.
-QLabel* MakeLink(const QString& objectName, const QString& text, const QString& target) {
+LinkLabel* MakeLink(const QString& objectName, const QString& text, const QString& target) {
     const std::optional<QUrl> url = parseURL(target);
-    auto* link =
-        new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                       .arg(url ? url->toString(QUrl::FullyEncoded).toHtmlEscaped() : QString(),
-                            text.toHtmlEscaped()));
+    auto* link = new LinkLabel(text);
     link->setObjectName(objectName);
     link->setAccessibleName(text);
-    link->setTextFormat(Qt::RichText);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    link->setFocusPolicy(Qt::StrongFocus);
     if (url) {
-        QObject::connect(link, &QLabel::linkActivated, link, [target = *url] {
+        QObject::connect(link, &LinkLabel::activated, link, [target = *url] {
             if (!OpenInBrowser(target)) {
                 LogToolkitError("Failed to open URL", Error{target.toString().toStdString()});
             }
@@ -60,14 +54,10 @@ QLabel* MakeLink(const QString& objectName, const QString& text, const QString& 
 }
 
 // The server's message in fixed-width text: one row per line, never wrapped.
-QLabel* MakeMessageGrid(const std::string& message) {
-    auto* grid = new QLabel(QString::fromStdString(message));
+MessageGrid* MakeMessageGrid(const std::string& message) {
+    auto* grid = new MessageGrid(QString::fromStdString(message));
     grid->setObjectName(QStringLiteral("messageGrid"));
     grid->setAccessibleName(QStringLiteral("Server message"));
-    grid->setTextFormat(Qt::PlainText);
-    grid->setWordWrap(false);
-    grid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    grid->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return grid;
 }
 
@@ -142,7 +132,7 @@ QWidget* welcomeScreen(const PageContext& context) {
     }
     const std::optional<News> check = message ? FetchNews(Check, context.release) : std::nullopt;
     if (check && check->update) {
-        QLabel* update = MakeLink(
+        LinkLabel* update = MakeLink(
             QStringLiteral("updateLink"),
             QStringLiteral("Download Latest Version: ") + QString::fromStdString(check->text),
             QString::fromUtf8(build::kDownloadUrl));

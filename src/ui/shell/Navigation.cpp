@@ -1,5 +1,6 @@
 #include "ui/shell/Navigation.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,8 +34,19 @@ int TemplateRowWidth(const QTreeWidget& tree) {
     return sample.sizeHint().width() + tree.indentation() + 2 * tree.frameWidth() + 8;
 }
 
+// Keeps the template row's width at every text size: the scale arrives as a font change.
+class NavigationTree : public QTreeWidget {
+protected:
+    void changeEvent(QEvent* event) override {
+        QTreeWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            setFixedWidth(TemplateRowWidth(*this));
+        }
+    }
+};
+
 QTreeWidget* MakeTree() {
-    auto* tree = new QTreeWidget;
+    auto* tree = new NavigationTree;
     tree->setObjectName(QStringLiteral("navigationTree"));
     tree->setAccessibleName(QStringLiteral("Pages"));
     tree->setHeaderHidden(true);
@@ -48,9 +60,8 @@ QTreeWidget* MakeTree() {
             tree->addTopLevelItem(CreateRow(id));
         }
     }
-    tree->setMinimumWidth(TemplateRowWidth(*tree));
     tree->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    tree->setFixedWidth(tree->minimumWidth());
+    tree->setFixedWidth(TemplateRowWidth(*tree));
     return tree;
 }
 

@@ -89,7 +89,7 @@ protected:
         textSize_ = QApplication::font().pointSizeF();
     }
     void TearDown() override {
-        ApplyAppearance("system", "blue");
+        ApplyAppearance(kSystemDefaultTheme.name, "blue");
         ApplyScale(1);
     }
 
@@ -350,6 +350,85 @@ TEST_F(AppearanceEditorTest, LettersFollowTheRunningThemeAndScale) {
     })) << "colour "
         << letter->palette().color(QPalette::WindowText).name().toStdString() << ", size "
         << letter->font().pointSizeF();
+}
+
+TEST_F(AppearanceEditorTest, PreviewKeepsItsSizeAndApplyStaysInViewAtEveryScale) {
+    for (const float scale : {1.0f, 1.8f}) {
+        SCOPED_TRACE(scale);
+        ApplyScale(scale);
+        const OpenEditor open = Open();
+        auto* preview = open.Find<PreviewImage>(QStringLiteral("preview"));
+        auto* apply = open.Find<QPushButton>(QStringLiteral("applyButton"));
+        ASSERT_NE(preview, nullptr);
+        ASSERT_NE(apply, nullptr);
+        ASSERT_EQ(preview->image().size(), QSize(380, 380));
+
+        EXPECT_GE(preview->width(), 380);
+        EXPECT_GE(preview->height(), 380);
+        EXPECT_EQ(open.window->size(), QSize(480, 480));
+        EXPECT_EQ(apply->visibleRegion().boundingRect(), apply->rect());
+    }
+}
+
+TEST_F(AppearanceEditorTest, ScreenReadersPressSwatchesAndPresetsAndHearWhichIsChosen) {
+    WriteFile(R"({"scale":1.3,"primary_color":"purple"})");
+    const OpenEditor open = Open();
+    struct Control {
+        QWidget* widget;
+        QString name;
+        QAccessible::Role role;
+        const QString& action;
+    };
+    const QString& press = QAccessibleActionInterface::pressAction();
+    std::vector<Control> controls;
+    for (const std::string& color : PrimaryColorNames()) {
+        controls.push_back({open.Swatch(color.c_str()), QString::fromStdString(color),
+                            QAccessible::Button, press});
+    }
+    for (const char* preset : kPresetNames) {
+        // A checkable button, which Qt reports as a check box; its toggle chooses it.
+        controls.push_back({open.Button(preset), preset, QAccessible::CheckBox,
+                            QAccessibleActionInterface::toggleAction()});
+    }
+    const auto checked = [&] {
+        std::vector<std::string> names;
+        for (const Control& control : controls) {
+            QAccessibleInterface* accessible =
+                QAccessible::queryAccessibleInterface(control.widget);
+            EXPECT_TRUE(accessible->state().checkable) << control.name.toStdString();
+            if (accessible->state().checked) {
+                names.push_back(control.name.toStdString());
+            }
+        }
+        return names;
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.name.toStdString());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control.widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), control.role);
+        EXPECT_EQ(accessible->text(QAccessible::Name), control.name);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(control.action));
+    }
+    EXPECT_EQ(checked(), (std::vector<std::string>{"purple", "Large"}));
+
+    // Tiny twice: a toggle on the chosen preset leaves it chosen.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(open.Swatch("orange")), static_cast<QWidget*>(open.Button("Tiny")),
+          static_cast<QWidget*>(open.Button("Tiny"))}) {
+        for (const Control& control : controls) {
+            if (control.widget == widget) {
+                QAccessible::queryAccessibleInterface(widget)->actionInterface()->doAction(
+                    control.action);
+            }
+        }
+    }
+
+    EXPECT_EQ(checked(), (std::vector<std::string>{"orange", "Tiny"}));
+    EXPECT_EQ(open.editor->settings().sharedSettings.PrimaryColor, "orange");
+    EXPECT_EQ(open.editor->settings().sharedSettings.Scale, 0.5f);
+    EXPECT_EQ(open.Highlighted(), std::vector<std::string>{"Tiny"});
 }
 
 TEST_F(AppearanceEditorTest, EveryControlHasAnAccessibleName) {

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <string>
+
 #include "platform/Theme.h"
 #include "ui/appearance/ColorSwatch.h"
 #include "ui/appearance/ImportanceButton.h"
@@ -17,7 +19,7 @@ using test::CountNear;
 class AppearanceWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override { ApplyAppearance("light", "blue"); }
-    void TearDown() override { ApplyAppearance("system", "blue"); }
+    void TearDown() override { ApplyAppearance(kSystemDefaultTheme.name, "blue"); }
 };
 
 TEST_F(AppearanceWidgetsTest, HighImportanceIsFilledWithTheRunningPrimaryColour) {
@@ -66,6 +68,30 @@ TEST_F(AppearanceWidgetsTest, SelectedSwatchIsOutlinedInTheRunningPrimaryColour)
             EXPECT_EQ(QColor(look.pixel(at)), row.corner) << at.x() << "," << at.y();
         }
         EXPECT_EQ(QColor(look.pixel(20, 12)), purple) << "the fill";
+    }
+}
+
+TEST_F(AppearanceWidgetsTest, ChosenSwatchShowsARingThatStandsOutEvenInItsOwnColour) {
+    // The worst case: the running primary colour is the swatch's own, so the outline is
+    // drawn in the colour it surrounds.
+    for (const char* theme : {"light", "dark"}) {
+        for (const std::string& name : PrimaryColorNames()) {
+            SCOPED_TRACE(std::string(theme) + " " + name);
+            ApplyAppearance(theme, name);
+            const QColor color = PrimaryColorNamed(name);
+            ColorSwatch swatch(name, color);
+            swatch.resize(40, 24);
+            swatch.setSelected(true);
+
+            const QImage look = swatch.grab().toImage();
+
+            EXPECT_EQ(QColor(look.pixel(0, 12)), color) << "the outline";
+            for (const QPoint at : {QPoint(6, 12), QPoint(20, 6), QPoint(33, 12), QPoint(20, 17)}) {
+                EXPECT_GE(test::Contrast(QColor(look.pixel(at)), color), 4.5)
+                    << "ring at " << at.x() << "," << at.y();
+            }
+            EXPECT_EQ(QColor(look.pixel(20, 12)), color) << "the fill";
+        }
     }
 }
 

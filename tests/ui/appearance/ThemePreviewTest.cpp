@@ -58,7 +58,7 @@ std::vector<std::vector<QColor>> EntryFrames(const QImage& image, QColor base) {
 class ThemePreviewTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        ApplyAppearance("system", "blue");
+        ApplyAppearance(kSystemDefaultTheme.name, "blue");
         ApplyScale(1);
     }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/Theme.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/PageArea.h"
 
@@ -162,6 +164,29 @@ TEST_F(Navigation, ChoosingWelcomeAfterAnotherPageRebuildsIt) {
     EXPECT_NE(rebuilt->findChild<QLabel*>("updateLink"), nullptr);
     EXPECT_EQ(RequestedPaths(),
               (std::vector<std::string>{kMessagePath, kVersionPath, kMessagePath, kVersionPath}));
+}
+
+TEST_F(Navigation, KeepsItsRowsWholeWhenTheScaleGrows) {
+    ApplyAppearance("light", "blue");
+    ApplyScale(1);
+    const std::unique_ptr<MainWindow> window = ShowMainWindow(QStringLiteral("settings"));
+    QTreeWidget* tree = Tree(*window);
+    ASSERT_NE(tree, nullptr);
+
+    for (const float scale : {1.8f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        ApplyScale(scale);
+        // The template row sets the width; the tree shows it whole beside the page.
+        const auto fits = [&] {
+            const int needed =
+                QFontMetrics(tree->font()).horizontalAdvance(QStringLiteral("Collection Widgets"));
+            return tree->font() == QApplication::font() && tree->width() > needed &&
+                   tree->width() < needed * 3 / 2 &&
+                   tree->visibleRegion().boundingRect().width() == tree->width();
+        };
+        EXPECT_TRUE(test::WaitUntil(fits)) << "width " << tree->width();
+    }
+    ApplyAppearance(kSystemDefaultTheme.name, "blue");
 }
 
 }  // namespace
