@@ -11,12 +11,10 @@
 #include <utility>
 
 #include "core/log/LineLogger.h"
+#include "platform/FileWatcher.h"
 
 namespace vendlore {
 namespace {
-
-// An atomic replace or a truncating write is reported before the new content is complete.
-constexpr int kSettleMs = 50;
 
 enum class ReadState { Missing, Unreadable, Invalid, Ok };
 
@@ -74,14 +72,10 @@ Preferences::Preferences(const QString& appId, QObject* parent)
 
 Preferences::Preferences(PreferencesFile file, QObject* parent)
     : QObject(parent), path_(std::move(file.path)) {
-    settle_.setSingleShot(true);
-    settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, &Preferences::OnWatchEvent);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, &settle_, qOverload<>(&QTimer::start));
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, &settle_,
-            qOverload<>(&QTimer::start));
     Load();
-    Watch();
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    watcher_ = new FileWatcher(path_, this);
+    connect(watcher_, &FileWatcher::settled, this, &Preferences::OnWatchEvent);
 }
 
 QString Preferences::PathFor(const QString& appId) {
@@ -103,19 +97,7 @@ void Preferences::Load() {
     }
 }
 
-void Preferences::Watch() {
-    // The folder catches a file made or replaced by rename; the file catches writes in place.
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (QDir().mkpath(folder) && !watcher_.directories().contains(folder)) {
-        watcher_.addPath(folder);
-    }
-    if (QFileInfo::exists(path_) && !watcher_.files().contains(path_)) {
-        watcher_.addPath(path_);
-    }
-}
-
 void Preferences::OnWatchEvent() {
-    Watch();  // a replaced file drops out of the watch list
     bool differs = false;
     {
         const std::lock_guard lock(mutex_);

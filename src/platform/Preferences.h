@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <mutex>
@@ -12,6 +10,8 @@
 #include "core/Error.h"
 
 namespace vendlore {
+
+class FileWatcher;
 
 // Names the preferences file directly, in place of the one for an application identifier.
 struct PreferencesFile {
@@ -47,7 +47,6 @@ signals:
 
 private:
     void Load();
-    void Watch();
     void OnWatchEvent();
     // Applies `change` to a copy, writes the copy and keeps it only once it is on disk.
     Status Update(const std::function<void(nlohmann::json&)>& change);
@@ -55,8 +54,7 @@ private:
     QString path_;
     mutable std::mutex mutex_;
     nlohmann::json values_ = nlohmann::json::object();
-    QFileSystemWatcher watcher_{this};
-    QTimer settle_{this};
+    FileWatcher* watcher_ = nullptr;
 };
 
 }  // namespace vendlore

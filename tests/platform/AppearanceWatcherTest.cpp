@@ -10,11 +10,13 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/appearance/Settings.h"
 #include "gui_support/WaitUntil.h"
 #include "platform/AppearanceWatcher.h"
 #include "platform/Theme.h"
+#include "support/CaptureStderr.h"
 #include "support/TempDir.h"
 
 namespace vendlore {
@@ -136,23 +138,41 @@ TEST_F(AppearanceWatcherTest, AnUnusableFileLeavesTheAppearanceAlone) {
     const struct {
         const char* name;
         const char* content;  // nullptr: the file is removed
+        const char* reason;   // in the one log line; nullptr: no line
     } rows[] = {
-        {"empty", ""},
-        {"white space", " \n"},
-        {"cut short", R"({"theme":"light","scale":1,"primary_c)"},
-        {"a member of the wrong type", R"({"theme":"light","scale":"1"})"},
-        {"not an object", R"(["light"])"},
-        {"removed", nullptr},
+        {"empty", "", "the file is empty"},
+        {"white space", " \n", "the file is empty"},
+        {"cut short", R"({"theme":"light","scale":1,)", "unexpected end of input"},
+        {"a member of the wrong type", R"({"theme":"light","scale":"1"})",
+         R"(member "scale": expected a 32-bit float, found string)"},
+        {"not an object", R"(["light"])", "expected an object, found array"},
+        {"removed", nullptr, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         QSignalSpy reloaded(&watcher, &AppearanceWatcher::reloaded);
-        if (row.content != nullptr) {
-            dir.Write("toolkit/settings.json", row.content);
-        } else {
-            std::filesystem::remove(path);
+        std::vector<std::string> logged;
+        {
+            const test::CaptureStderr capture;
+            if (row.content != nullptr) {
+                dir.Write("toolkit/settings.json", row.content);
+            } else {
+                std::filesystem::remove(path);
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !reloaded.isEmpty(); }));
+            for (const std::string& line : capture.Lines()) {
+                if (line.find("Appearance settings not applied: ") != std::string::npos) {
+                    logged.push_back(line);
+                }
+            }
         }
-        ASSERT_TRUE(WaitUntil([&] { return !reloaded.isEmpty(); }));
+        if (row.reason == nullptr) {
+            EXPECT_TRUE(logged.empty()) << logged.front();
+        } else {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged[0].find(path + ": "), std::string::npos) << logged[0];
+            EXPECT_NE(logged[0].find(row.reason), std::string::npos) << logged[0];
+        }
         EXPECT_FALSE(reloaded.last().at(0).toBool());
         EXPECT_TRUE(Dressed(ThemeVariant::Dark, "purple"));
         EXPECT_TRUE(Scaled(1.3));
