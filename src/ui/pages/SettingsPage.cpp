@@ -6,13 +6,13 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "ui/pages/Inset.h"
 
 namespace vendlore {
 namespace {
 
-const QString kMailDirKey = QStringLiteral("MailDir");
 constexpr int kEntryRows = 3;
 
 const QString kHelpText = QStringLiteral(

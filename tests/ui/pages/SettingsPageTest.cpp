@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "support/TempDir.h"
 #include "ui/pages/SettingsPage.h"
@@ -20,7 +21,6 @@ using test::Information;
 using test::ShownDialog;
 using test::TakeDialogs;
 
-const QString kMailDirKey = QStringLiteral("MailDir");
 const QString kAbsent = QStringLiteral("(absent)");
 const QString kSubPath = QStringLiteral("/Portalarium/Shroud of the Avatar/DiscardedMail");
 
