@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,35 +9,63 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
 #include "platform/FileWatcher.h"
 
 namespace vendlore {
 namespace {
 
-enum class ReadState { Missing, Unreadable, Invalid, Ok };
+enum class ReadState { Missing, Unreadable, Damaged, Ok };
 
 struct ReadOutcome {
     ReadState state;
-    nlohmann::json values;
+    nlohmann::json values{};
+    std::string reason{};  // why the file was not taken
 };
 
 ReadOutcome ReadObject(const QString& path) {
     QFile file(path);
     if (!file.exists()) {
-        return {ReadState::Missing, {}};
+        return {ReadState::Missing};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        return {ReadState::Unreadable, {}};
+        return {ReadState::Unreadable, {}, file.errorString().toStdString()};
     }
     const QByteArray bytes = file.readAll();
-    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        return {ReadState::Invalid, {}};
+    Result<nlohmann::json> parsed = ParseJson(std::string_view(bytes.constData(), bytes.size()));
+    if (!parsed) {
+        return {ReadState::Damaged, {}, parsed.error().text};
     }
-    return {ReadState::Ok, std::move(parsed)};
+    if (!parsed->is_object()) {
+        return {
+            ReadState::Damaged, {}, std::string("not a JSON object but ") + parsed->type_name()};
+    }
+    return {ReadState::Ok, std::move(*parsed)};
+}
+
+// Keeps a damaged file beside the store under a name that sorts by the time of the damage,
+// never replacing an earlier one: "preferences.json.damaged-20261216-071502", then "...-2".
+Result<QString> MoveAside(const QString& path, const QDateTime& when) {
+    const QString base =
+        path + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const QString target =
+            attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        QFile file(path);
+        // Refuses to replace an existing target.
+        if (file.rename(target)) {
+            return target;
+        }
+        if (!QFileInfo(target).exists() && !QFileInfo(target).isSymLink()) {
+            return Error{"cannot move " + path.toStdString() + " to " + target.toStdString() +
+                         ": " + file.errorString().toStdString()};
+        }
+    }
+    return Error{"cannot move " + path.toStdString() + " aside: every name is taken"};
 }
 
 Status WriteObject(const QString& path, const nlohmann::json& values) {
@@ -72,7 +101,7 @@ Preferences::Preferences(const QString& appId, QObject* parent)
 
 Preferences::Preferences(PreferencesFile file, QObject* parent)
     : QObject(parent), path_(std::move(file.path)) {
-    Load();
+    Load(file.now ? file.now() : QDateTime::currentDateTime());
     QDir().mkpath(QFileInfo(path_).absolutePath());
     watcher_ = new FileWatcher(path_, this);
     connect(watcher_, &FileWatcher::settled, this, &Preferences::OnWatchEvent);
@@ -83,18 +112,35 @@ QString Preferences::PathFor(const QString& appId) {
            QStringLiteral("/vendlore/") + appId + QStringLiteral("/preferences.json");
 }
 
-void Preferences::Load() {
+void Preferences::Load(const QDateTime& now) {
     ReadOutcome read = ReadObject(path_);
+    const std::string path = path_.toStdString();
     switch (read.state) {
-        case ReadState::Ok: values_ = std::move(read.values); break;
-        case ReadState::Missing: break;
+        case ReadState::Ok: values_ = std::move(read.values); return;
+        case ReadState::Missing: return;
         case ReadState::Unreadable:
-            LogLine("Preferences: cannot read", path_.toStdString() + ", starting empty");
-            break;
-        case ReadState::Invalid:
-            LogLine("Preferences: not a JSON object in", path_.toStdString() + ", starting empty");
-            break;
+            LogLine("Preferences: cannot read", path + ":", read.reason + "; starting empty");
+            keepFile_ = Error{"preferences not saved: " + path + " could not be read (" +
+                              read.reason + ") and is left as it is"};
+            return;
+        case ReadState::Damaged: break;
     }
+    const Result<QString> moved = MoveAside(path_, now);
+    if (moved) {
+        const std::string target = moved->toStdString();
+        LogLine("Preferences: cannot read", path + ":", read.reason + "; moved aside to", target,
+                "and starting empty");
+        damage_ =
+            Error{"the preferences file " + path + " could not be read and was moved aside to " +
+                  target + ". The client starts with empty preferences."};
+        return;
+    }
+    LogLine("Preferences: cannot read", path + ":", read.reason + ";", moved.error().text,
+            "; starting empty");
+    damage_ = Error{"the preferences file " + path + " could not be read, nor moved aside (" +
+                    moved.error().text +
+                    "). It is left as it is, and changes to the preferences are not saved."};
+    keepFile_ = Error{"preferences not saved: " + path + " could not be read and is left as it is"};
 }
 
 void Preferences::OnWatchEvent() {
@@ -102,9 +148,13 @@ void Preferences::OnWatchEvent() {
     {
         const std::lock_guard lock(mutex_);
         ReadOutcome read = ReadObject(path_);
+        if (read.state == ReadState::Missing) {
+            keepFile_.reset();  // nothing left to protect
+        }
         if (read.state != ReadState::Ok) {
             return;  // gone, half-written or broken: keep what we have
         }
+        keepFile_.reset();
         differs = read.values != values_;
         if (differs) {
             values_ = std::move(read.values);
@@ -147,6 +197,9 @@ Status Preferences::Remove(const QString& key) {
 
 Status Preferences::Update(const std::function<void(nlohmann::json&)>& change) {
     const std::lock_guard lock(mutex_);
+    if (keepFile_) {
+        return keepFile_;
+    }
     nlohmann::json next = values_;
     change(next);
     if (Status written = WriteObject(path_, next)) {
