@@ -8,7 +8,7 @@
 
 #include "core/appearance/Settings.h"
 #include "core/appearance/SettingsSchema.h"
-#include "core/files/LocalFile.h"
+#include "core/files/RegularFile.h"
 #include "core/log/LineLogger.h"
 #include "platform/ErrorLog.h"
 #include "platform/FileWatcher.h"
@@ -17,7 +17,7 @@
 namespace vendlore {
 
 Status ApplyAppearanceFile(const std::string& path) {
-    const Result<FileContent> content = ReadWholeFile(path);
+    const Result<FileContent> content = ReadRegularFile(path);
     if (!content) {
         return content.error();
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/files/RegularFile.h"
 #include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
 #include "platform/FileWatcher.h"
@@ -28,15 +29,14 @@ struct ReadOutcome {
 };
 
 ReadOutcome ReadObject(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path)) {
         return {ReadState::Missing};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {ReadState::Unreadable, {}, file.errorString().toStdString()};
+    const Result<FileContent> content = ReadRegularFile(QFile::encodeName(path).toStdString());
+    if (!content) {
+        return {ReadState::Unreadable, {}, content.error().text};
     }
-    const QByteArray bytes = file.readAll();
-    Result<nlohmann::json> parsed = ParseJson(std::string_view(bytes.constData(), bytes.size()));
+    Result<nlohmann::json> parsed = ParseJson(content->view());
     if (!parsed) {
         return {ReadState::Damaged, {}, parsed.error().text};
     }
@@ -119,9 +119,12 @@ void Preferences::Load(const QDateTime& now) {
         case ReadState::Ok: values_ = std::move(read.values); return;
         case ReadState::Missing: return;
         case ReadState::Unreadable:
-            LogLine("Preferences: cannot read", path + ":", read.reason + "; starting empty");
-            keepFile_ = Error{"preferences not saved: " + path + " could not be read (" +
-                              read.reason + ") and is left as it is"};
+            // Not damaged JSON but no file of ours to move either: left alone, never written
+            // over.
+            LogLine("Preferences: cannot read",
+                    read.reason + "; starting empty, the file is left as it is");
+            keepFile_ =
+                Error{"preferences not saved: " + read.reason + "; the file is left as it is"};
             return;
         case ReadState::Damaged: break;
     }

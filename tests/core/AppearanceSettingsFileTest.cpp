@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -66,7 +67,7 @@ protected:
 };
 
 TEST_F(AppearanceSettingsFile, LoadTakesWhatTheFileHoldsAndLogsEveryFailure) {
-    enum class Setup { File, FolderAtPath, FileAsParent, DanglingParent };
+    enum class Setup { File, FolderAtPath, Fifo, LinkToDevZero, FileAsParent, DanglingParent };
     struct Row {
         const char* name;
         Setup setup;
@@ -90,7 +91,14 @@ TEST_F(AppearanceSettingsFile, LoadTakesWhatTheFileHoldsAndLogsEveryFailure) {
          R"({"theme":"dark","scale":"1.3","primary_color":"red"})",
          {"dark", 0, "red"},
          "\"scale\""},
-        {"a folder where the file should be", Setup::FolderAtPath, nullptr, {}, "Is a directory"},
+        {"a folder where the file should be",
+         Setup::FolderAtPath,
+         nullptr,
+         {},
+         "not a regular file"},
+        // Neither may hang nor grow memory.
+        {"a FIFO", Setup::Fifo, nullptr, {}, "not a regular file"},
+        {"a link to /dev/zero", Setup::LinkToDevZero, nullptr, {}, "not a regular file"},
         {"a file where the folder should be", Setup::FileAsParent, nullptr, {}, "Not a directory"},
         {"folder cannot be created", Setup::DanglingParent, nullptr, {}, "mkdir"},
     };
@@ -104,6 +112,8 @@ TEST_F(AppearanceSettingsFile, LoadTakesWhatTheFileHoldsAndLogsEveryFailure) {
                 dir.Write(std::string(row.name) + "/settings.json", row.content);
                 break;
             case Setup::FolderAtPath: fs::create_directory(path); break;
+            case Setup::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+            case Setup::LinkToDevZero: fs::create_symlink("/dev/zero", path); break;
             case Setup::FileAsParent:
                 dir.Write(std::string(row.name) + "/blocker", "x");
                 path = base + "/blocker/settings.json";
@@ -221,6 +231,37 @@ TEST_F(AppearanceSettingsFile, SaveKeepsTheModeAndTheLinkOfAnExistingFile) {
               R"("no_animations":false})");
     EXPECT_EQ(Mode(real), 0600u);
     EXPECT_EQ(Names(dir.Path("dotfiles")), std::vector<std::string>{"appearance.json"});
+}
+
+TEST_F(AppearanceSettingsFile, SaveRefusesToReplaceAFileThatIsNotRegular) {
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir.Path("link/settings.json");
+    fs::create_directories(dir.Path("link"));
+    fs::create_symlink(fifo, link);
+    fs::create_directories(dir.Path("folder/settings.json"));
+    const struct {
+        const char* name;
+        std::string path;
+        std::string refused;  // the file named in the error
+    } rows[] = {
+        {"a FIFO", fifo, fifo},
+        {"a link to a FIFO", link, fifo},
+        {"a folder", dir.Path("folder/settings.json"), dir.Path("folder/settings.json")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Settings settings;
+        const Status failed = settings.saveToFile(row.path);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->text, row.refused + ": not a regular file");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Names(dir.Path("link")), std::vector<std::string>{"settings.json"});
+    std::vector<std::string> names = Names(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fifo", "folder", "link"}));  // no temporary left
 }
 
 TEST_F(AppearanceSettingsFile, SaveReportsAFolderThatCannotBeMade) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -137,8 +138,9 @@ TEST_F(AppearanceWatcherTest, AnUnusableFileLeavesTheAppearanceAlone) {
 
     const struct {
         const char* name;
-        const char* content;  // nullptr: the file is removed
+        const char* content;  // nullptr: the file is removed, or made a FIFO
         const char* reason;   // in the one log line; nullptr: no line
+        bool fifo = false;
     } rows[] = {
         {"empty", "", "the file is empty"},
         {"white space", " \n", "the file is empty"},
@@ -147,6 +149,7 @@ TEST_F(AppearanceWatcherTest, AnUnusableFileLeavesTheAppearanceAlone) {
          R"(member "scale": expected a 32-bit float, found string)"},
         {"not an object", R"(["light"])", "expected an object, found array"},
         {"removed", nullptr, nullptr},
+        {"a FIFO", nullptr, ": not a regular file", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -158,6 +161,9 @@ TEST_F(AppearanceWatcherTest, AnUnusableFileLeavesTheAppearanceAlone) {
                 dir.Write("toolkit/settings.json", row.content);
             } else {
                 std::filesystem::remove(path);
+            }
+            if (row.fifo) {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
             }
             ASSERT_TRUE(WaitUntil([&] { return !reloaded.isEmpty(); }));
             for (const std::string& line : capture.Lines()) {
@@ -180,6 +186,7 @@ TEST_F(AppearanceWatcherTest, AnUnusableFileLeavesTheAppearanceAlone) {
     }
 
     // The next good file still arrives, although the old one was removed.
+    std::filesystem::remove(path);
     Save({"light", 1, "orange"});
     EXPECT_TRUE(WaitUntil([&] { return Dressed(ThemeVariant::Light, "orange") && Scaled(1); }));
 }

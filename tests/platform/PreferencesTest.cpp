@@ -275,6 +275,51 @@ TEST_F(PreferencesStore, SixtyFourLevelsAreReadAndKeptThroughWrites) {
     EXPECT_TRUE(QDir(folder_.path()).entryList({"*damaged*"}).isEmpty());
 }
 
+TEST_F(PreferencesStore, FileThatIsNotRegularIsLeftAloneAndNotWrittenOver) {
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        unsigned type;
+    } rows[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(qPrintable(path), 0600), 0); },
+         S_IFIFO},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, S_IFLNK},
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, S_IFDIR},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir folder;
+        const QString path = folder.filePath("p.json");
+        row.make(path);
+
+        std::vector<std::string> lines;
+        Status written;
+        {
+            const test::CaptureStderr capture;
+            Preferences prefs{PreferencesFile{path}};
+            lines = StoreLines(capture);
+            EXPECT_EQ(prefs.String("MailDir", "fb"), "fb");
+            EXPECT_FALSE(prefs.damageNotice().has_value());
+            written = prefs.SetString("currentPage", "welcome");
+            EXPECT_EQ(prefs.String("currentPage", "fb"), "fb");
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(path.toStdString() + ": not a regular file"), std::string::npos)
+            << lines[0];
+        ASSERT_TRUE(written.has_value());
+        EXPECT_NE(written->text.find("not a regular file"), std::string::npos) << written->text;
+        struct stat info {};
+        ASSERT_EQ(::lstat(qPrintable(path), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, row.type);
+        EXPECT_EQ(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                .size(),
+            1);
+    }
+}
+
 TEST_F(PreferencesStore, ConcurrentWritersAndReaderSeeWholeFiles) {
     const QString path = PathOf("p.json");
     Preferences prefs{PreferencesFile{path}};

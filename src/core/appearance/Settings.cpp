@@ -11,7 +11,7 @@
 #include <random>
 #include <utility>
 
-#include "core/files/LocalFile.h"
+#include "core/files/RegularFile.h"
 #include "core/log/LineLogger.h"
 
 namespace vendlore {
@@ -58,6 +58,10 @@ Status ReplaceFile(const std::string& path, std::string_view bytes) {
     const std::string target = ReplacementTarget(path);
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
+    // A FIFO or a device (a link to /dev/null, say) is no file of ours to replace.
+    if (replacing && !S_ISREG(old.st_mode)) {
+        return Error{target + ": not a regular file"};
+    }
 
     std::random_device random;
     std::string temporary;
@@ -146,7 +150,7 @@ void Settings::load() {
 }
 
 Status Settings::loadFromFile(const std::string& path) {
-    Result<FileContent> content = ReadWholeFile(path);
+    Result<FileContent> content = ReadRegularFile(path);
     if (!content) {
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
