@@ -6,8 +6,8 @@
 
 #include <utility>
 
-#include "core/appearance/Settings.h"
 #include "core/appearance/SettingsSchema.h"
+#include "core/files/Folders.h"
 #include "core/files/RegularFile.h"
 #include "core/log/LineLogger.h"
 #include "platform/ErrorLog.h"

@@ -1,7 +1,6 @@
 #include "platform/Preferences.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/files/Folders.h"
 #include "core/files/RegularFile.h"
 #include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
@@ -70,8 +70,8 @@ Result<QString> MoveAside(const QString& path, const QDateTime& when) {
 
 Status WriteObject(const QString& path, const nlohmann::json& values) {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        return Error{"cannot create folder " + info.absolutePath().toStdString()};
+    if (Status made = MakeFolders(QFile::encodeName(info.absolutePath()).toStdString())) {
+        return made;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -97,12 +97,24 @@ Status WriteObject(const QString& path, const nlohmann::json& values) {
 }  // namespace
 
 Preferences::Preferences(const QString& appId, QObject* parent)
-    : Preferences(PreferencesFile{PathFor(appId)}, parent) {}
+    : Preferences(PreferencesFile{PathFor(appId)}, parent) {
+    // The file holds the mail path and the ledger. Folders an older version made open to all
+    // are closed as well.
+    const QString appFolder = QFileInfo(path_).absolutePath();
+    for (const QString& folder : {QFileInfo(appFolder).absolutePath(), appFolder}) {
+        if (Status error = MakePrivate(QFile::encodeName(folder).toStdString())) {
+            LogLine("Preferences:", error->text);
+        }
+    }
+}
 
 Preferences::Preferences(PreferencesFile file, QObject* parent)
     : QObject(parent), path_(std::move(file.path)) {
     Load(file.now ? file.now() : QDateTime::currentDateTime());
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    if (Status error =
+            MakeFolders(QFile::encodeName(QFileInfo(path_).absolutePath()).toStdString())) {
+        LogLine("Preferences: the file cannot be watched:", error->text);
+    }
     watcher_ = new FileWatcher(path_, this);
     connect(watcher_, &FileWatcher::settled, this, &Preferences::OnWatchEvent);
 }

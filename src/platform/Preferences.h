@@ -36,7 +36,8 @@ class Preferences : public QObject {
     Q_OBJECT
 
 public:
-    // <GenericConfigLocation>/vendlore/<appId>/preferences.json
+    // <GenericConfigLocation>/vendlore/<appId>/preferences.json. Both folders are private to
+    // the owner (0700): made so when they are created, and closed when they already exist.
     explicit Preferences(const QString& appId, QObject* parent = nullptr);
     explicit Preferences(PreferencesFile file, QObject* parent = nullptr);
 

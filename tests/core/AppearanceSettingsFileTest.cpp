@@ -1,11 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -262,6 +265,63 @@ TEST_F(AppearanceSettingsFile, SaveRefusesToReplaceAFileThatIsNotRegular) {
     std::vector<std::string> names = Names(dir.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"fifo", "folder", "link"}));  // no temporary left
+}
+
+// Sets a file's modification time `age` into the past.
+void Age(const std::string& path, std::chrono::seconds age) {
+    const timespec when{std::time(nullptr) - age.count(), 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(AppearanceSettingsFile, SaveRemovesTemporaryFilesACrashLeftBehind) {
+    using std::chrono::seconds;
+    dir.Write("toolkit/settings.json", "{}");
+    const std::string other = dir.Write("elsewhere", "x");
+    const struct {
+        const char* name;
+        seconds age;
+        bool kept;
+        bool folder = false;
+        bool link = false;
+    } rows[] = {
+        {".settings.json.tmp-1234", seconds(120), false},
+        {".settings.json.tmp-", seconds(3600 * 24 * 400), false},
+        {".settings.json.tmp-5678", seconds(61 + 5), false},
+        // A save that may still be going on elsewhere.
+        {".settings.json.tmp-9012", seconds(10), true},
+        // Not the names a save leaves.
+        {"settings.json.tmp-3456", seconds(120), true},
+        {".other.json.tmp-7890", seconds(120), true},
+        {".settings.json.tmp-dir", seconds(120), true, true},
+        {".settings.json.tmp-link", seconds(120), true, false, true},
+    };
+    for (const auto& row : rows) {
+        const std::string path = dir.Path(std::string("toolkit/") + row.name);
+        if (row.folder) {
+            fs::create_directory(path);
+        } else if (row.link) {
+            fs::create_symlink(other, path);
+        } else {
+            dir.Write(std::string("toolkit/") + row.name, "{\"theme\":\"da");
+        }
+        Age(path, row.age);
+    }
+
+    Settings settings = Load(dir.Path("toolkit/settings.json"));
+    ASSERT_FALSE(settings.save());
+
+    for (const auto& row : rows) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.Path(std::string("toolkit/") + row.name))),
+                  row.kept)
+            << row.name;
+    }
+    EXPECT_EQ(dir.Read("elsewhere"), "x");
+    std::vector<std::string> names = Names(dir.Path("toolkit"));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".other.json.tmp-7890", ".settings.json.tmp-9012",
+                                               ".settings.json.tmp-dir", ".settings.json.tmp-link",
+                                               "settings.json", "settings.json.tmp-3456"}));
 }
 
 TEST_F(AppearanceSettingsFile, SaveReportsAFolderThatCannotBeMade) {

@@ -158,6 +158,44 @@ TEST_F(PreferencesStore, FileIsReadableByOwnerOnly) {
     ::umask(oldMask);
 }
 
+TEST_F(PreferencesStore, ItsFoldersArePrivateToTheOwner) {
+    // Even with nothing masked out, and folders an older version made open to all.
+    const mode_t oldMask = ::umask(0);
+    const QString config = QDir::homePath() + "/.config";
+    const QString ours = config + "/vendlore";
+    const struct {
+        const char* name;
+        const char* appId;
+        unsigned oldMode;  // 0: the folders are new
+    } rows[] = {
+        {"new folders", "net.vendlore.private-new", 0},
+        {"open folders", "net.vendlore.private-open", 0755},
+        {"folders others could write", "net.vendlore.private-writable", 0777},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString appFolder = ours + "/" + row.appId;
+        if (row.oldMode != 0) {
+            ASSERT_TRUE(QDir().mkpath(appFolder));
+            ASSERT_EQ(::chmod(qPrintable(ours), row.oldMode), 0);
+            ASSERT_EQ(::chmod(qPrintable(appFolder), row.oldMode), 0);
+        }
+        const unsigned configMode = ModeOf(config);
+        Preferences prefs(row.appId);
+        EXPECT_EQ(ModeOf(ours), 0700u);
+        EXPECT_EQ(ModeOf(appFolder), 0700u);
+        ASSERT_TRUE(Ok(prefs.SetString("k", "v")));
+        EXPECT_EQ(ModeOf(appFolder), 0700u);
+        EXPECT_EQ(ModeOf(config), configMode) << "not ours to change";
+    }
+    // A file named directly gets new folders that are private as well.
+    const QString fresh = PathOf("a/b/p.json");
+    Preferences direct{PreferencesFile{fresh}};
+    EXPECT_EQ(ModeOf(PathOf("a")), 0700u);
+    EXPECT_EQ(ModeOf(PathOf("a/b")), 0700u);
+    ::umask(oldMask);
+}
+
 TEST_F(PreferencesStore, FailedWriteReportsAndKeepsValues) {
     const QString blocker = Write("blocker", "a file where a folder should be");
     Preferences prefs{PreferencesFile{blocker + "/p.json"}};
