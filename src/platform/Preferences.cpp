@@ -131,8 +131,8 @@ void Preferences::Load(const QDateTime& now) {
         case ReadState::Ok: values_ = std::move(read.values); return;
         case ReadState::Missing: return;
         case ReadState::Unreadable:
-            // Not damaged JSON but no file of ours to move either: left alone, never written
-            // over.
+            // Not damaged JSON, and perhaps not ours to move (a FIFO, a device, a file we
+            // may not read): left where it is, and never written over.
             LogLine("Preferences: cannot read",
                     read.reason + "; starting empty, the file is left as it is");
             keepFile_ =
@@ -150,8 +150,8 @@ void Preferences::Load(const QDateTime& now) {
                   target + ". The client starts with empty preferences."};
         return;
     }
-    LogLine("Preferences: cannot read", path + ":", read.reason + ";", moved.error().text,
-            "; starting empty");
+    LogLine("Preferences: cannot read", path + ":", read.reason + ";",
+            moved.error().text + "; starting empty, the file is left as it is");
     damage_ = Error{"the preferences file " + path + " could not be read, nor moved aside (" +
                     moved.error().text +
                     "). It is left as it is, and changes to the preferences are not saved."};
