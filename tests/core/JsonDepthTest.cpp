@@ -14,16 +14,19 @@ namespace {
 // deep, the top-level object counted as one.
 std::string NestedObject(const std::string& head, size_t depth) {
     const size_t arrays = depth - 1;
-    return "{" + head + "\"deep\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+    const std::string deep =
+        arrays == 0 ? "null" : std::string(arrays, '[') + std::string(arrays, ']');
+    return "{" + head + "\"deep\":" + deep + "}";
 }
 
 TEST(JsonDepth, EveryReaderTakesSixtyFourLevelsAndRefusesMore) {
     // Each reader reports whether it took the text as a document; the head member shows it.
     const struct {
         const char* reader;
+        std::string head;
         std::function<bool(const std::string&)> took;
     } readers[] = {
-        {"ParseJson",
+        {"ParseJson", R"("/a":1,)",
          [](const std::string& text) {
              const Result<nlohmann::json> parsed = ParseJson(text);
              if (!parsed) {
@@ -31,11 +34,11 @@ TEST(JsonDepth, EveryReaderTakesSixtyFourLevelsAndRefusesMore) {
              }
              return parsed && parsed->at("/a").get<int>() == 1;
          }},
-        {"ReadLedger",
+        {"ReadLedger", R"("/a":1,)",
          [](const std::string& text) {
              return ReadLedger(text) == Ledger{{"/a", 1}};
          }},
-        {"DecodeSettingsSchema",
+        {"DecodeSettingsSchema", R"("theme":"dark",)",
          [](const std::string& text) {
              SettingsSchema record;
              const Status error = DecodeSettingsSchema(text, record);
@@ -54,14 +57,7 @@ TEST(JsonDepth, EveryReaderTakesSixtyFourLevelsAndRefusesMore) {
     for (const auto& reader : readers) {
         for (const auto& row : depths) {
             SCOPED_TRACE(std::string(reader.reader) + " at depth " + std::to_string(row.depth));
-            const std::string head = reader.reader == std::string("DecodeSettingsSchema")
-                                         ? R"("theme":"dark",)"
-                                         : R"("/a":1,)";
-            if (row.depth == 1) {
-                EXPECT_TRUE(reader.took("{" + head.substr(0, head.size() - 1) + "}"));
-                continue;
-            }
-            EXPECT_EQ(reader.took(NestedObject(head, row.depth)), row.taken);
+            EXPECT_EQ(reader.took(NestedObject(reader.head, row.depth)), row.taken);
         }
     }
 }
