@@ -6,24 +6,23 @@
 
 #include <utility>
 
-#include "core/appearance/Settings.h"
 #include "core/appearance/SettingsSchema.h"
-#include "core/files/LocalFile.h"
+#include "core/files/Folders.h"
+#include "core/files/RegularFile.h"
+#include "core/log/LineLogger.h"
 #include "platform/ErrorLog.h"
+#include "platform/FileWatcher.h"
 #include "platform/Theme.h"
 
 namespace vendlore {
-namespace {
-
-// A truncating write is reported before its content lands; wait for the writes to settle.
-constexpr int kSettleMs = 50;
-
-}  // namespace
 
 Status ApplyAppearanceFile(const std::string& path) {
-    const Result<FileContent> content = ReadWholeFile(path);
+    const Result<FileContent> content = ReadRegularFile(path);
     if (!content) {
         return content.error();
+    }
+    if (content->view().find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        return Error{"the file is empty"};
     }
     SettingsSchema record;
     if (Status error = DecodeSettingsSchema(content->view(), record)) {
@@ -38,36 +37,22 @@ Status ApplyAppearanceFile(const std::string& path) {
 }
 
 AppearanceWatcher::AppearanceWatcher(std::string settingsPath, QObject* parent)
-    : QObject(parent),
-      path_(std::move(settingsPath)),
-      file_(QString::fromStdString(path_)),
-      folder_(QFileInfo(file_).absolutePath()) {
-    settle_.setSingleShot(true);
-    settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, &AppearanceWatcher::OnSettled);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, &settle_, qOverload<>(&QTimer::start));
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, &settle_,
-            qOverload<>(&QTimer::start));
-    if (Status error = MakeFolders(folder_.toStdString())) {
+    : QObject(parent), path_(std::move(settingsPath)) {
+    const QString file = QString::fromStdString(path_);
+    if (Status error = MakeFolders(QFileInfo(file).absolutePath().toStdString())) {
         LogToolkitError("Settings folder cannot be watched", error);
     }
-    Watch();
+    watcher_ = new FileWatcher(file, this);
+    connect(watcher_, &FileWatcher::settled, this, [this] { emit reloaded(!ApplyNow()); });
 }
 
-void AppearanceWatcher::Watch() {
-    // The folder sees the file made or replaced by a rename; the file sees writes in place.
-    // A replaced file drops out of the watch list, so it is added again after every event.
-    if (!watcher_.directories().contains(folder_) && QFileInfo(folder_).isDir()) {
-        watcher_.addPath(folder_);
+Status AppearanceWatcher::ApplyNow() {
+    Status error = ApplyAppearanceFile(path_);
+    // A missing file is the normal case before the first save, and a removal is no refusal.
+    if (error && QFileInfo::exists(QString::fromStdString(path_))) {
+        LogLine("Appearance settings not applied:", path_ + ":", error->text);
     }
-    if (!watcher_.files().contains(file_) && QFileInfo::exists(file_)) {
-        watcher_.addPath(file_);
-    }
-}
-
-void AppearanceWatcher::OnSettled() {
-    Watch();
-    emit reloaded(!ApplyNow());
+    return error;
 }
 
 }  // namespace vendlore

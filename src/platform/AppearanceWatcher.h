@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QObject>
-#include <QString>
-#include <QTimer>
 
 #include <string>
 
 #include "core/Error.h"
 
 namespace vendlore {
+
+class FileWatcher;
 
 // Applies the shared appearance settings file to the running application: theme, primary
 // colour and scale reach every open window, dialogs included, and every widget is repainted.
@@ -26,22 +25,17 @@ public:
     explicit AppearanceWatcher(std::string settingsPath, QObject* parent = nullptr);
 
     const std::string& path() const { return path_; }
-    // Applies the file at once, for start-up before the first window is shown.
-    Status ApplyNow() { return ApplyAppearanceFile(path_); }
+    // Applies the file at once, for start-up before the first window is shown. A file that is
+    // there but cannot be applied leaves one log line saying why; a missing one leaves none.
+    Status ApplyNow();
 
 signals:
     // After each settled change: whether the file was applied.
     void reloaded(bool applied);
 
 private:
-    void Watch();
-    void OnSettled();
-
     std::string path_;
-    QString file_;
-    QString folder_;
-    QFileSystemWatcher watcher_{this};
-    QTimer settle_{this};
+    FileWatcher* watcher_ = nullptr;
 };
 
 }  // namespace vendlore

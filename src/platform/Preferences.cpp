@@ -1,6 +1,6 @@
 #include "platform/Preferences.h"
 
-#include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -8,43 +8,70 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "core/files/Folders.h"
+#include "core/files/RegularFile.h"
+#include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
+#include "platform/FileWatcher.h"
 
 namespace vendlore {
 namespace {
 
-// An atomic replace or a truncating write is reported before the new content is complete.
-constexpr int kSettleMs = 50;
-
-enum class ReadState { Missing, Unreadable, Invalid, Ok };
+enum class ReadState { Missing, Unreadable, Damaged, Ok };
 
 struct ReadOutcome {
     ReadState state;
-    nlohmann::json values;
+    nlohmann::json values{};
+    std::string reason{};  // why the file was not taken
 };
 
 ReadOutcome ReadObject(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
-        return {ReadState::Missing, {}};
+    if (!QFileInfo::exists(path)) {
+        return {ReadState::Missing};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {ReadState::Unreadable, {}};
+    const Result<FileContent> content = ReadRegularFile(QFile::encodeName(path).toStdString());
+    if (!content) {
+        return {ReadState::Unreadable, {}, content.error().text};
     }
-    const QByteArray bytes = file.readAll();
-    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        return {ReadState::Invalid, {}};
+    Result<nlohmann::json> parsed = ParseJson(content->view());
+    if (!parsed) {
+        return {ReadState::Damaged, {}, parsed.error().text};
     }
-    return {ReadState::Ok, std::move(parsed)};
+    if (!parsed->is_object()) {
+        return {
+            ReadState::Damaged, {}, std::string("not a JSON object but ") + parsed->type_name()};
+    }
+    return {ReadState::Ok, std::move(*parsed)};
+}
+
+// Keeps a damaged file beside the store under a name that sorts by the time of the damage,
+// never replacing an earlier one: "preferences.json.damaged-20261216-071502", then "...-2".
+Result<QString> MoveAside(const QString& path, const QDateTime& when) {
+    const QString base =
+        path + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const QString target =
+            attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        QFile file(path);
+        // Refuses to replace an existing target.
+        if (file.rename(target)) {
+            return target;
+        }
+        if (!QFileInfo(target).exists() && !QFileInfo(target).isSymLink()) {
+            return Error{"cannot move " + path.toStdString() + " to " + target.toStdString() +
+                         ": " + file.errorString().toStdString()};
+        }
+    }
+    return Error{"cannot move " + path.toStdString() + " aside: every name is taken"};
 }
 
 Status WriteObject(const QString& path, const nlohmann::json& values) {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        return Error{"cannot create folder " + info.absolutePath().toStdString()};
+    if (Status made = MakeFolders(QFile::encodeName(info.absolutePath()).toStdString())) {
+        return made;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -70,18 +97,26 @@ Status WriteObject(const QString& path, const nlohmann::json& values) {
 }  // namespace
 
 Preferences::Preferences(const QString& appId, QObject* parent)
-    : Preferences(PreferencesFile{PathFor(appId)}, parent) {}
+    : Preferences(PreferencesFile{PathFor(appId)}, parent) {
+    // The file holds the mail path and the ledger. Folders an older version made open to all
+    // are closed as well.
+    const QString appFolder = QFileInfo(path_).absolutePath();
+    for (const QString& folder : {QFileInfo(appFolder).absolutePath(), appFolder}) {
+        if (Status error = MakePrivate(QFile::encodeName(folder).toStdString())) {
+            LogLine("Preferences:", error->text);
+        }
+    }
+}
 
 Preferences::Preferences(PreferencesFile file, QObject* parent)
     : QObject(parent), path_(std::move(file.path)) {
-    settle_.setSingleShot(true);
-    settle_.setInterval(kSettleMs);
-    connect(&settle_, &QTimer::timeout, this, &Preferences::OnWatchEvent);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, &settle_, qOverload<>(&QTimer::start));
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, &settle_,
-            qOverload<>(&QTimer::start));
-    Load();
-    Watch();
+    Load(file.now ? file.now() : QDateTime::currentDateTime());
+    if (Status error =
+            MakeFolders(QFile::encodeName(QFileInfo(path_).absolutePath()).toStdString())) {
+        LogLine("Preferences: the file cannot be watched:", error->text);
+    }
+    watcher_ = new FileWatcher(path_, this);
+    connect(watcher_, &FileWatcher::settled, this, &Preferences::OnWatchEvent);
 }
 
 QString Preferences::PathFor(const QString& appId) {
@@ -89,40 +124,52 @@ QString Preferences::PathFor(const QString& appId) {
            QStringLiteral("/vendlore/") + appId + QStringLiteral("/preferences.json");
 }
 
-void Preferences::Load() {
+void Preferences::Load(const QDateTime& now) {
     ReadOutcome read = ReadObject(path_);
+    const std::string path = path_.toStdString();
     switch (read.state) {
-        case ReadState::Ok: values_ = std::move(read.values); break;
-        case ReadState::Missing: break;
+        case ReadState::Ok: values_ = std::move(read.values); return;
+        case ReadState::Missing: return;
         case ReadState::Unreadable:
-            LogLine("Preferences: cannot read", path_.toStdString() + ", starting empty");
-            break;
-        case ReadState::Invalid:
-            LogLine("Preferences: not a JSON object in", path_.toStdString() + ", starting empty");
-            break;
+            // Not damaged JSON, and perhaps not ours to move (a FIFO, a device, a file we
+            // may not read): left where it is, and never written over.
+            LogLine("Preferences: cannot read",
+                    read.reason + "; starting empty, the file is left as it is");
+            keepFile_ =
+                Error{"preferences not saved: " + read.reason + "; the file is left as it is"};
+            return;
+        case ReadState::Damaged: break;
     }
-}
-
-void Preferences::Watch() {
-    // The folder catches a file made or replaced by rename; the file catches writes in place.
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (QDir().mkpath(folder) && !watcher_.directories().contains(folder)) {
-        watcher_.addPath(folder);
+    const Result<QString> moved = MoveAside(path_, now);
+    if (moved) {
+        const std::string target = moved->toStdString();
+        LogLine("Preferences: cannot read", path + ":", read.reason + "; moved aside to", target,
+                "and starting empty");
+        damage_ =
+            Error{"the preferences file " + path + " could not be read and was moved aside to " +
+                  target + ". The client starts with empty preferences."};
+        return;
     }
-    if (QFileInfo::exists(path_) && !watcher_.files().contains(path_)) {
-        watcher_.addPath(path_);
-    }
+    LogLine("Preferences: cannot read", path + ":", read.reason + ";",
+            moved.error().text + "; starting empty, the file is left as it is");
+    damage_ = Error{"the preferences file " + path + " could not be read, nor moved aside (" +
+                    moved.error().text +
+                    "). It is left as it is, and changes to the preferences are not saved."};
+    keepFile_ = Error{"preferences not saved: " + path + " could not be read and is left as it is"};
 }
 
 void Preferences::OnWatchEvent() {
-    Watch();  // a replaced file drops out of the watch list
     bool differs = false;
     {
         const std::lock_guard lock(mutex_);
         ReadOutcome read = ReadObject(path_);
+        if (read.state == ReadState::Missing) {
+            keepFile_.reset();  // nothing left to protect
+        }
         if (read.state != ReadState::Ok) {
             return;  // gone, half-written or broken: keep what we have
         }
+        keepFile_.reset();
         differs = read.values != values_;
         if (differs) {
             values_ = std::move(read.values);
@@ -165,6 +212,9 @@ Status Preferences::Remove(const QString& key) {
 
 Status Preferences::Update(const std::function<void(nlohmann::json&)>& change) {
     const std::lock_guard lock(mutex_);
+    if (keepFile_) {
+        return keepFile_;
+    }
     nlohmann::json next = values_;
     change(next);
     if (Status written = WriteObject(path_, next)) {

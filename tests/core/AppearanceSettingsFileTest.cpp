@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -66,7 +70,7 @@ protected:
 };
 
 TEST_F(AppearanceSettingsFile, LoadTakesWhatTheFileHoldsAndLogsEveryFailure) {
-    enum class Setup { File, FolderAtPath, FileAsParent, DanglingParent };
+    enum class Setup { File, FolderAtPath, Fifo, LinkToDevZero, FileAsParent, DanglingParent };
     struct Row {
         const char* name;
         Setup setup;
@@ -90,7 +94,14 @@ TEST_F(AppearanceSettingsFile, LoadTakesWhatTheFileHoldsAndLogsEveryFailure) {
          R"({"theme":"dark","scale":"1.3","primary_color":"red"})",
          {"dark", 0, "red"},
          "\"scale\""},
-        {"a folder where the file should be", Setup::FolderAtPath, nullptr, {}, "Is a directory"},
+        {"a folder where the file should be",
+         Setup::FolderAtPath,
+         nullptr,
+         {},
+         "not a regular file"},
+        // Neither may hang nor grow memory.
+        {"a FIFO", Setup::Fifo, nullptr, {}, "not a regular file"},
+        {"a link to /dev/zero", Setup::LinkToDevZero, nullptr, {}, "not a regular file"},
         {"a file where the folder should be", Setup::FileAsParent, nullptr, {}, "Not a directory"},
         {"folder cannot be created", Setup::DanglingParent, nullptr, {}, "mkdir"},
     };
@@ -104,6 +115,8 @@ TEST_F(AppearanceSettingsFile, LoadTakesWhatTheFileHoldsAndLogsEveryFailure) {
                 dir.Write(std::string(row.name) + "/settings.json", row.content);
                 break;
             case Setup::FolderAtPath: fs::create_directory(path); break;
+            case Setup::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+            case Setup::LinkToDevZero: fs::create_symlink("/dev/zero", path); break;
             case Setup::FileAsParent:
                 dir.Write(std::string(row.name) + "/blocker", "x");
                 path = base + "/blocker/settings.json";
@@ -221,6 +234,94 @@ TEST_F(AppearanceSettingsFile, SaveKeepsTheModeAndTheLinkOfAnExistingFile) {
               R"("no_animations":false})");
     EXPECT_EQ(Mode(real), 0600u);
     EXPECT_EQ(Names(dir.Path("dotfiles")), std::vector<std::string>{"appearance.json"});
+}
+
+TEST_F(AppearanceSettingsFile, SaveRefusesToReplaceAFileThatIsNotRegular) {
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir.Path("link/settings.json");
+    fs::create_directories(dir.Path("link"));
+    fs::create_symlink(fifo, link);
+    fs::create_directories(dir.Path("folder/settings.json"));
+    const struct {
+        const char* name;
+        std::string path;
+        std::string refused;  // the file named in the error
+    } rows[] = {
+        {"a FIFO", fifo, fifo},
+        {"a link to a FIFO", link, fifo},
+        {"a folder", dir.Path("folder/settings.json"), dir.Path("folder/settings.json")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Settings settings;
+        const Status failed = settings.saveToFile(row.path);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->text, row.refused + ": not a regular file");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Names(dir.Path("link")), std::vector<std::string>{"settings.json"});
+    std::vector<std::string> names = Names(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fifo", "folder", "link"}));  // no temporary left
+}
+
+// Sets a file's modification time `age` into the past.
+void Age(const std::string& path, std::chrono::seconds age) {
+    const timespec when{std::time(nullptr) - age.count(), 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(AppearanceSettingsFile, SaveRemovesTemporaryFilesACrashLeftBehind) {
+    using std::chrono::seconds;
+    dir.Write("toolkit/settings.json", "{}");
+    const std::string other = dir.Write("elsewhere", "x");
+    const struct {
+        const char* name;
+        seconds age;
+        bool kept;
+        bool folder = false;
+        bool link = false;
+    } rows[] = {
+        {".settings.json.tmp-1234", seconds(120), false},
+        {".settings.json.tmp-", seconds(3600 * 24 * 400), false},
+        {".settings.json.tmp-5678", seconds(61 + 5), false},
+        // A save that may still be going on elsewhere.
+        {".settings.json.tmp-9012", seconds(10), true},
+        // Not the names a save leaves.
+        {"settings.json.tmp-3456", seconds(120), true},
+        {".other.json.tmp-7890", seconds(120), true},
+        {".settings.json.tmp-dir", seconds(120), true, true},
+        {".settings.json.tmp-link", seconds(120), true, false, true},
+    };
+    for (const auto& row : rows) {
+        const std::string path = dir.Path(std::string("toolkit/") + row.name);
+        if (row.folder) {
+            fs::create_directory(path);
+        } else if (row.link) {
+            fs::create_symlink(other, path);
+        } else {
+            dir.Write(std::string("toolkit/") + row.name, "{\"theme\":\"da");
+        }
+        Age(path, row.age);
+    }
+
+    Settings settings = Load(dir.Path("toolkit/settings.json"));
+    ASSERT_FALSE(settings.save());
+
+    for (const auto& row : rows) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.Path(std::string("toolkit/") + row.name))),
+                  row.kept)
+            << row.name;
+    }
+    EXPECT_EQ(dir.Read("elsewhere"), "x");
+    std::vector<std::string> names = Names(dir.Path("toolkit"));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".other.json.tmp-7890", ".settings.json.tmp-9012",
+                                               ".settings.json.tmp-dir", ".settings.json.tmp-link",
+                                               "settings.json", "settings.json.tmp-3456"}));
 }
 
 TEST_F(AppearanceSettingsFile, SaveReportsAFolderThatCannotBeMade) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -10,11 +11,13 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/appearance/Settings.h"
 #include "gui_support/WaitUntil.h"
 #include "platform/AppearanceWatcher.h"
 #include "platform/Theme.h"
+#include "support/CaptureStderr.h"
 #include "support/TempDir.h"
 
 namespace vendlore {
@@ -135,24 +138,47 @@ TEST_F(AppearanceWatcherTest, AnUnusableFileLeavesTheAppearanceAlone) {
 
     const struct {
         const char* name;
-        const char* content;  // nullptr: the file is removed
+        const char* content;  // nullptr: the file is removed, or made a FIFO
+        const char* reason;   // in the one log line; nullptr: no line
+        bool fifo = false;
     } rows[] = {
-        {"empty", ""},
-        {"white space", " \n"},
-        {"cut short", R"({"theme":"light","scale":1,"primary_c)"},
-        {"a member of the wrong type", R"({"theme":"light","scale":"1"})"},
-        {"not an object", R"(["light"])"},
-        {"removed", nullptr},
+        {"empty", "", "the file is empty"},
+        {"white space", " \n", "the file is empty"},
+        {"cut short", R"({"theme":"light","scale":1,)", "unexpected end of input"},
+        {"a member of the wrong type", R"({"theme":"light","scale":"1"})",
+         R"(member "scale": expected a 32-bit float, found string)"},
+        {"not an object", R"(["light"])", "expected an object, found array"},
+        {"removed", nullptr, nullptr},
+        {"a FIFO", nullptr, ": not a regular file", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         QSignalSpy reloaded(&watcher, &AppearanceWatcher::reloaded);
-        if (row.content != nullptr) {
-            dir.Write("toolkit/settings.json", row.content);
-        } else {
-            std::filesystem::remove(path);
+        std::vector<std::string> logged;
+        {
+            const test::CaptureStderr capture;
+            if (row.content != nullptr) {
+                dir.Write("toolkit/settings.json", row.content);
+            } else {
+                std::filesystem::remove(path);
+            }
+            if (row.fifo) {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !reloaded.isEmpty(); }));
+            for (const std::string& line : capture.Lines()) {
+                if (line.find("Appearance settings not applied: ") != std::string::npos) {
+                    logged.push_back(line);
+                }
+            }
         }
-        ASSERT_TRUE(WaitUntil([&] { return !reloaded.isEmpty(); }));
+        if (row.reason == nullptr) {
+            EXPECT_TRUE(logged.empty()) << logged.front();
+        } else {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged[0].find(path + ": "), std::string::npos) << logged[0];
+            EXPECT_NE(logged[0].find(row.reason), std::string::npos) << logged[0];
+        }
         EXPECT_FALSE(reloaded.last().at(0).toBool());
         EXPECT_TRUE(Dressed(ThemeVariant::Dark, "purple"));
         EXPECT_TRUE(Scaled(1.3));
@@ -160,6 +186,7 @@ TEST_F(AppearanceWatcherTest, AnUnusableFileLeavesTheAppearanceAlone) {
     }
 
     // The next good file still arrives, although the old one was removed.
+    std::filesystem::remove(path);
     Save({"light", 1, "orange"});
     EXPECT_TRUE(WaitUntil([&] { return Dressed(ThemeVariant::Light, "orange") && Scaled(1); }));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -11,11 +12,13 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gui_support/WaitUntil.h"
 #include "platform/Preferences.h"
@@ -155,6 +158,44 @@ TEST_F(PreferencesStore, FileIsReadableByOwnerOnly) {
     ::umask(oldMask);
 }
 
+TEST_F(PreferencesStore, ItsFoldersArePrivateToTheOwner) {
+    // Even with nothing masked out, and folders an older version made open to all.
+    const mode_t oldMask = ::umask(0);
+    const QString config = QDir::homePath() + "/.config";
+    const QString ours = config + "/vendlore";
+    const struct {
+        const char* name;
+        const char* appId;
+        unsigned oldMode;  // 0: the folders are new
+    } rows[] = {
+        {"new folders", "net.vendlore.private-new", 0},
+        {"open folders", "net.vendlore.private-open", 0755},
+        {"folders others could write", "net.vendlore.private-writable", 0777},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString appFolder = ours + "/" + row.appId;
+        if (row.oldMode != 0) {
+            ASSERT_TRUE(QDir().mkpath(appFolder));
+            ASSERT_EQ(::chmod(qPrintable(ours), row.oldMode), 0);
+            ASSERT_EQ(::chmod(qPrintable(appFolder), row.oldMode), 0);
+        }
+        const unsigned configMode = ModeOf(config);
+        Preferences prefs(row.appId);
+        EXPECT_EQ(ModeOf(ours), 0700u);
+        EXPECT_EQ(ModeOf(appFolder), 0700u);
+        ASSERT_TRUE(Ok(prefs.SetString("k", "v")));
+        EXPECT_EQ(ModeOf(appFolder), 0700u);
+        EXPECT_EQ(ModeOf(config), configMode) << "not ours to change";
+    }
+    // A file named directly gets new folders that are private as well.
+    const QString fresh = PathOf("a/b/p.json");
+    Preferences direct{PreferencesFile{fresh}};
+    EXPECT_EQ(ModeOf(PathOf("a")), 0700u);
+    EXPECT_EQ(ModeOf(PathOf("a/b")), 0700u);
+    ::umask(oldMask);
+}
+
 TEST_F(PreferencesStore, FailedWriteReportsAndKeepsValues) {
     const QString blocker = Write("blocker", "a file where a folder should be");
     Preferences prefs{PreferencesFile{blocker + "/p.json"}};
@@ -175,6 +216,146 @@ TEST_F(PreferencesStore, BrokenFileAtStartIsLoggedAndReadsEmpty) {
     }
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(path.toStdString()), std::string::npos) << lines[0];
+}
+
+// An object holding `head` and a member nested so that the whole text is `depth` levels deep.
+std::string NestedObject(const std::string& head, size_t depth) {
+    const size_t arrays = depth - 1;
+    return "{" + head + "\"deep\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+}
+
+const QDateTime kDamageTime(QDate(2026, 12, 16), QTime(7, 15, 2));
+
+// The store's log lines, without the toolkit's chatter.
+std::vector<std::string> StoreLines(const test::CaptureStderr& capture) {
+    std::vector<std::string> lines;
+    for (const std::string& line : capture.Lines()) {
+        if (line.find("Preferences: ") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(PreferencesStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
+    const std::string good = R"({"MailDir":"file:///m","CSV":true})";
+    const struct {
+        const char* name;
+        std::string content;
+    } rows[] = {
+        {"a stray byte", R"({"MailDir":"file:///m"x,"CSV":true})"},
+        {"cut off", good.substr(0, good.size() - 4)},
+        {"empty", ""},
+        {"an array", R"(["MailDir","file:///m"])"},
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"nested 65 deep", NestedObject(R"("MailDir":"file:///m",)", 65)},
+        {"nested 200000 deep", NestedObject(R"("MailDir":"file:///m",)", 200'000)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir folder;
+        const QString path = folder.filePath("p.json");
+        std::ofstream(path.toStdString(), std::ios::binary) << row.content;
+        const QString aside = path + ".damaged-20261216-071502";
+
+        std::vector<std::string> lines;
+        {
+            const test::CaptureStderr capture;
+            Preferences prefs{PreferencesFile{path, [] { return kDamageTime; }}};
+            lines = StoreLines(capture);
+            EXPECT_EQ(prefs.String("MailDir", "fb"), "fb");
+            EXPECT_TRUE(prefs.Bool("CSV", true));
+            ASSERT_TRUE(prefs.damageNotice().has_value());
+            EXPECT_EQ(prefs.damageNotice()->text,
+                      "the preferences file " + path.toStdString() +
+                          " could not be read and was moved aside to " + aside.toStdString() +
+                          ". The client starts with empty preferences.");
+            // Writing goes on in a new file; the damaged one stays as it was.
+            EXPECT_TRUE(Ok(prefs.SetString("currentPage", "welcome")));
+        }
+        EXPECT_EQ(ReadFile(aside), row.content);
+        EXPECT_EQ(nlohmann::json::parse(ReadFile(path)),
+                  nlohmann::json({{"currentPage", "welcome"}}));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(path.toStdString() + ":"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("moved aside to " + aside.toStdString()), std::string::npos)
+            << lines[0];
+    }
+}
+
+TEST_F(PreferencesStore, ASecondDamageInTheSameSecondKeepsTheFirst) {
+    const QString path = PathOf("p.json");
+    const std::string contents[] = {"first damage", "second damage", "third damage"};
+    const QString names[] = {"p.json.damaged-20261216-071502", "p.json.damaged-20261216-071502-2",
+                             "p.json.damaged-20261216-071502-3"};
+    for (const std::string& content : contents) {
+        Write("p.json", content);
+        const test::CaptureStderr quiet;
+        const Preferences prefs{PreferencesFile{path, [] { return kDamageTime; }}};
+        EXPECT_TRUE(prefs.damageNotice().has_value());
+    }
+    for (size_t k = 0; k < std::size(contents); ++k) {
+        EXPECT_EQ(ReadFile(PathOf(names[k])), contents[k]) << names[k].toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(PreferencesStore, SixtyFourLevelsAreReadAndKeptThroughWrites) {
+    const std::string content = NestedObject(R"("MailDir":"file:///m",)", 64);
+    const QString path = Write("p.json", content);
+    Preferences prefs{PreferencesFile{path}};
+    EXPECT_FALSE(prefs.damageNotice().has_value());
+    EXPECT_EQ(prefs.String("MailDir"), "file:///m");
+    ASSERT_TRUE(Ok(prefs.SetBool("CSV", true)));
+    nlohmann::json expected = nlohmann::json::parse(content);
+    expected["CSV"] = true;
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(path)), expected);
+    EXPECT_TRUE(QDir(folder_.path()).entryList({"*damaged*"}).isEmpty());
+}
+
+TEST_F(PreferencesStore, FileThatIsNotRegularIsLeftAloneAndNotWrittenOver) {
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        unsigned type;
+    } rows[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(qPrintable(path), 0600), 0); },
+         S_IFIFO},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, S_IFLNK},
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, S_IFDIR},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QTemporaryDir folder;
+        const QString path = folder.filePath("p.json");
+        row.make(path);
+
+        std::vector<std::string> lines;
+        Status written;
+        {
+            const test::CaptureStderr capture;
+            Preferences prefs{PreferencesFile{path}};
+            lines = StoreLines(capture);
+            EXPECT_EQ(prefs.String("MailDir", "fb"), "fb");
+            EXPECT_FALSE(prefs.damageNotice().has_value());
+            written = prefs.SetString("currentPage", "welcome");
+            EXPECT_EQ(prefs.String("currentPage", "fb"), "fb");
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(path.toStdString() + ": not a regular file"), std::string::npos)
+            << lines[0];
+        ASSERT_TRUE(written.has_value());
+        EXPECT_NE(written->text.find("not a regular file"), std::string::npos) << written->text;
+        struct stat info {};
+        ASSERT_EQ(::lstat(qPrintable(path), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, row.type);
+        EXPECT_EQ(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                .size(),
+            1);
+    }
 }
 
 TEST_F(PreferencesStore, ConcurrentWritersAndReaderSeeWholeFiles) {

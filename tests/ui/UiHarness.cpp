@@ -15,6 +15,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/PreferenceKeys.h"
+
 namespace vendlore::test {
 
 ClosedPort::ClosedPort() {
@@ -69,8 +71,7 @@ void UiHarness::PointAtService() {
 
 std::unique_ptr<MainWindow> UiHarness::ShowMainWindow(const std::optional<QString>& storedPage) {
     if (storedPage) {
-        EXPECT_FALSE(
-            preferences_.SetString(QStringLiteral("currentPage"), *storedPage).has_value());
+        EXPECT_FALSE(preferences_.SetString(kCurrentPageKey, *storedPage).has_value());
     }
     auto window = std::make_unique<MainWindow>(preferences_, release_);
     window->show();
@@ -88,7 +89,7 @@ std::vector<std::string> UiHarness::RequestedPaths() const {
 
 QString UiHarness::StoredPageOnDisk() const {
     const Preferences reader(PreferencesFile{preferences_.path()});
-    return reader.String(QStringLiteral("currentPage"));
+    return reader.String(kCurrentPageKey);
 }
 
 QAction* MenuAction(const MainWindow& window, const QString& menu, const QString& text) {

@@ -5,34 +5,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <utility>
 
-#include "core/files/LocalFile.h"
+#include "core/files/Folders.h"
+#include "core/files/RegularFile.h"
 #include "core/log/LineLogger.h"
 
 namespace vendlore {
 namespace {
 
 constexpr std::string_view kLoadFailed = "Settings load error:";
+constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
 Error SystemError(std::string_view operation, const std::string& path, int code) {
     return Error{std::string(operation) + " " + path + ": " + std::strerror(code)};
-}
-
-// The folder part of a path: "." for a bare name, "/" for an entry of the root.
-std::string FolderOf(const std::string& path) {
-    size_t end = path.find_last_of('/');
-    if (end == std::string::npos) {
-        return ".";
-    }
-    while (end > 0 && path[end - 1] == '/') {
-        --end;
-    }
-    return end == 0 ? "/" : path.substr(0, end);
 }
 
 std::string NameOf(const std::string& path) {
@@ -58,12 +49,21 @@ Status ReplaceFile(const std::string& path, std::string_view bytes) {
     const std::string target = ReplacementTarget(path);
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
+    // A FIFO or a device (a link to /dev/null, say) is no file of ours to replace.
+    if (replacing && !S_ISREG(old.st_mode)) {
+        return Error{target + ": not a regular file"};
+    }
+
+    // A crash between writing and renaming leaves a temporary file; one old enough to belong to
+    // no save still going on is removed now.
+    const std::string temporaryPrefix = "." + NameOf(target) + ".tmp-";
+    RemoveStaleFiles(FolderOf(target), temporaryPrefix, kStaleTemporaryAge);
 
     std::random_device random;
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        temporary = FolderOf(target) + "/." + NameOf(target) + ".tmp-" + std::to_string(random());
+        temporary = FolderOf(target) + "/" + temporaryPrefix + std::to_string(random());
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) {
             return SystemError("open", temporary, errno);
@@ -109,30 +109,6 @@ Status ReplaceFile(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-Status MakeFolders(const std::string& folder) {
-    if (folder.empty()) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode) ? Status{} : SystemError("mkdir", folder, ENOTDIR);
-    }
-    const std::string parent = FolderOf(folder);
-    if (parent != folder) {
-        if (Status error = MakeFolders(parent)) {
-            return error;
-        }
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-        const int code = errno;
-        if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            return std::nullopt;  // made by someone else meanwhile
-        }
-        return SystemError("mkdir", folder, code);
-    }
-    return std::nullopt;
-}
-
 void Settings::load() {
     const Status error = loadFromFile(storagePath);
     if (!error) {
@@ -146,7 +122,7 @@ void Settings::load() {
 }
 
 Status Settings::loadFromFile(const std::string& path) {
-    Result<FileContent> content = ReadWholeFile(path);
+    Result<FileContent> content = ReadRegularFile(path);
     if (!content) {
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {

@@ -28,14 +28,12 @@ struct Settings {
     Status loadFromFile(const std::string& path);
     Status save() const;
     // Creates the folder (0700), then replaces the file by renaming a complete new file over
-    // it: a crash or a full disk leaves the old content, never a part of the new one.
+    // it: a crash or a full disk leaves the old content, never a part of the new one. Temporary
+    // files such a crash left behind are removed once they are a minute old.
     Status saveToFile(const std::string& path) const;
 };
 
 // A Settings at the defaults for `storagePath`, loaded from it.
 Settings NewSettings(std::string storagePath, SettingsErrorLog logError = {});
-
-// Creates `folder` and every missing parent with mode 0700 (less the umask).
-Status MakeFolders(const std::string& folder);
 
 }  // namespace vendlore

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/json/JsonDepth.h"
 #include "core/json/JsonString.h"
 
 namespace vendlore {
@@ -62,8 +63,7 @@ public:
     bool binary(Json::binary_t& /*value*/) { return true; }  // JSON text has none
     bool start_object(std::size_t /*elements*/) {
         Value({.kind = Kind::Object});
-        ++depth_;
-        return true;
+        return Enter();
     }
     bool end_object() {
         --depth_;
@@ -71,8 +71,7 @@ public:
     }
     bool start_array(std::size_t /*elements*/) {
         Value({.kind = Kind::Array});
-        ++depth_;
-        return true;
+        return Enter();
     }
     bool end_array() {
         --depth_;
@@ -95,6 +94,15 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // Stops the parser at the first level too deep.
+    bool Enter() {
+        if (++depth_ > kMaxJsonDepth) {
+            error_ = TooDeepError().text;
+            return false;
+        }
+        return true;
+    }
+
     bool Value(Member member) {
         if (depth_ == 0) {
             top_ = member.kind;
@@ -105,7 +113,7 @@ private:
         return true;  // deeper values belong to members no field takes
     }
 
-    int depth_ = 0;
+    std::size_t depth_ = 0;
     Kind top_ = Kind::Null;
     std::string key_;
     std::vector<Member> members_;

@@ -21,9 +21,9 @@ struct SettingsSchema {
 };
 
 // Decodes the first JSON value in `bytes` into `record`. Keys match without regard to case,
-// null members and unknown keys are skipped. A syntax error, an empty text ("EOF") or a
-// value other than an object changes nothing; a member of the wrong type keeps its field,
-// the other members are still taken, and the first such error is returned.
+// null members and unknown keys are skipped. A syntax error, an empty text ("EOF"), nesting
+// deeper than kMaxJsonDepth or a value other than an object changes nothing; a member of the wrong
+// type keeps its field, the other members are still taken, and the first such error is returned.
 Status DecodeSettingsSchema(std::string_view bytes, SettingsSchema& record);
 
 // Compact JSON with all six members in file order, no line feed at the end.

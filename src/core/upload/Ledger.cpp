@@ -4,18 +4,18 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/json/JsonDepth.h"
 #include "core/json/JsonString.h"
 
 namespace vendlore {
 
 Ledger ReadLedger(std::string_view text) {
     Ledger ledger;
-    const nlohmann::json document =
-        nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!document.is_object()) {
-        return ledger;  // also what a parse error gives
+    const Result<nlohmann::json> document = ParseJson(text);
+    if (!document || !document->is_object()) {
+        return ledger;  // also what a parse error or too deep a nesting gives
     }
-    for (const auto& [path, size] : document.items()) {
+    for (const auto& [path, size] : document->items()) {
         if (size.is_number_integer() && !size.is_number_unsigned()) {
             ledger[path] = size.get<int64_t>();
         } else if (size.is_number_unsigned() &&

@@ -12,7 +12,8 @@ namespace vendlore {
 using Ledger = std::map<std::string, int64_t>;
 
 // Reads a stored ledger. Members whose value is a whole number that fits 64 bits are taken,
-// anything else is ignored; text that is not a JSON object gives an empty ledger.
+// anything else is ignored; text that is not a JSON object, or is nested deeper than
+// kMaxJsonDepth, gives an empty ledger.
 Ledger ReadLedger(std::string_view text);
 
 // The ledger as compact JSON, paths in ascending byte order.

@@ -18,15 +18,12 @@
 #include "platform/Dialogs.h"
 #include "platform/FileUris.h"
 #include "platform/MachineId.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "ui/pages/Inset.h"
 
 namespace vendlore {
 namespace {
-
-const QString kMailDirKey = QStringLiteral("MailDir");
-const QString kLedgerKey = QStringLiteral("ProcessedFiles");
-const QString kCsvKey = QStringLiteral("CSV");
 
 Result<int64_t> FileSize(const std::string& path) {
     struct stat info {};

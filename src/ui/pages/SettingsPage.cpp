@@ -16,6 +16,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FileUris.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "ui/pages/ExactTextEdit.h"
 #include "ui/pages/Inset.h"
@@ -23,7 +24,6 @@
 namespace vendlore {
 namespace {
 
-const QString kMailDirKey = QStringLiteral("MailDir");
 constexpr int kEntryRows = 3;
 const QString kSubPath = QStringLiteral("/Portalarium/Shroud of the Avatar/DiscardedMail");
 

@@ -7,13 +7,13 @@
 #include <QTreeWidget>
 
 #include "platform/ErrorLog.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 
 namespace vendlore {
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
-const QString kCurrentPageKey = QStringLiteral("currentPage");
 
 // A row label; its template text sets the minimum width of every row.
 QTreeWidgetItem* CreateRow(const QString& id) {

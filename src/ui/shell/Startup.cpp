@@ -15,6 +15,7 @@
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {
+
 void AnnounceNews(QWidget* window, const ReleaseOptions& release) {
     const QPointer<QWidget> alive(window);
     const std::optional<News> update = FetchNews(Check, release);
@@ -33,6 +34,12 @@ void AnnounceNews(QWidget* window, const ReleaseOptions& release) {
     }
 }
 
+void ReportDamagedPreferences(QWidget* window, const Preferences& preferences) {
+    if (const std::optional<Error>& damage = preferences.damageNotice()) {
+        ShowError(window, *damage);
+    }
+}
+
 int RunClient(QApplication& app, const ClientStart& start) {
     RegisterMetadata(app);
     ApplyAppearance("", "blue");
@@ -48,6 +55,7 @@ int RunClient(QApplication& app, const ClientStart& start) {
         start.beforeShow(window);
     }
     window.show();
+    ReportDamagedPreferences(&window, preferences);
     window.selectStoredPage();
     AnnounceNews(&window, start.release);
     if (!window.isVisible()) {

@@ -9,9 +9,15 @@ class QWidget;
 
 namespace vendlore {
 
+class Preferences;
+
 // Asks the service for a newer version and for its message, and shows a notice over the
 // window for each that brings news; the message notice comes last, on top.
 void AnnounceNews(QWidget* window, const ReleaseOptions& release);
+
+// Shows an error dialog over the window when the preferences file was found damaged at start,
+// saying where it was kept; nothing otherwise.
+void ReportDamagedPreferences(QWidget* window, const Preferences& preferences);
 
 struct ClientStart {
     ReleaseOptions release = ReleaseOptions::FromBuild();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "support/CaptureStderr.h"
 #include "support/TempDir.h"
@@ -46,9 +47,6 @@ constexpr char kAppId[] = "com.example.vendlore";
 constexpr char kMachineId[] = "4C4C4544-0042-3510-8050-B4C04F4E3732";
 constexpr char kMailSubPath[] = "Portalarium/Shroud of the Avatar/DiscardedMail";
 constexpr char kAbsent[] = "(absent)";
-
-const QString kLedgerKey = QStringLiteral("ProcessedFiles");
-const QString kMailDirKey = QStringLiteral("MailDir");
 
 const ShownDialog kUploaded = Information(
     QStringLiteral("Uploaded"), QStringLiteral("All files have been successfully processed"));
@@ -328,8 +326,7 @@ TEST_F(ProcessPageTest, CsvBoxIsStoredAndMakesUploadsWriteTheSideFile) {
     ASSERT_FALSE(box->isChecked());
 
     box->click();
-    EXPECT_TRUE(
-        Preferences(PreferencesFile{preferences_.path()}).Bool(QStringLiteral("CSV"), false));
+    EXPECT_TRUE(Preferences(PreferencesFile{preferences_.path()}).Bool(kCsvKey, false));
 
     // As after a restart: a new store over the same file, and the page built on it.
     Preferences restarted(PreferencesFile{preferences_.path()});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "support/TempDir.h"
 #include "ui/pages/ExactTextEdit.h"
@@ -31,7 +32,6 @@ using test::ShownDialog;
 using test::TakeDialogs;
 using test::WaitUntil;
 
-const QString kMailDirKey = QStringLiteral("MailDir");
 const QString kAbsent = QStringLiteral("(absent)");
 const QString kSubPath = QStringLiteral("/Portalarium/Shroud of the Avatar/DiscardedMail");
 

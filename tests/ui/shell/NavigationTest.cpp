@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/Theme.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/PageArea.h"
@@ -70,7 +71,7 @@ TEST_F(Navigation, StartsOnTheStoredPage) {
         Preferences preferences(
             PreferencesFile{QString::fromStdString(folder.Path("preferences.json"))});
         if (row.stored) {
-            ASSERT_FALSE(preferences.SetString("currentPage", *row.stored).has_value());
+            ASSERT_FALSE(preferences.SetString(kCurrentPageKey, *row.stored).has_value());
         }
         const size_t requestsBefore = server_.Requests().size();
 
@@ -80,7 +81,7 @@ TEST_F(Navigation, StartsOnTheStoredPage) {
 
         EXPECT_EQ(Title(window), row.title);
         const Preferences reader(PreferencesFile{preferences.path()});
-        EXPECT_EQ(reader.String("currentPage"), row.storedAfter);
+        EXPECT_EQ(reader.String(kCurrentPageKey), row.storedAfter);
         QWidget* content = window.pageArea()->currentContent();
         switch (row.content) {
             case Content::None:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/Preferences.h"
 #include "support/CaptureStderr.h"
+#include "support/TempDir.h"
 #include "ui/UiHarness.h"
 #include "ui/pages/Page.h"
 #include "ui/shell/Startup.h"
@@ -120,6 +123,47 @@ TEST_F(StartupNotices, TheClientGivesUploadsSixHundredSecondsAndReleaseRequestsT
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.limit, row.expected) << row.name;
+    }
+}
+
+TEST(DamagedPreferences, AnErrorDialogOverTheWindowSaysWhereTheFileWent) {
+    const struct {
+        const char* name;
+        const char* content;
+        bool damaged;
+    } rows[] = {
+        {"damaged", R"({"MailDir":)", true},
+        {"sound", R"({"MailDir":"file:///m"})", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::TempDir folder("vendlore-damage");
+        const QString path = QString::fromStdString(folder.Write("p.json", row.content));
+        const test::CaptureStderr quiet;
+        const Preferences preferences{
+            PreferencesFile{path, [] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); }}};
+        QWidget window;
+        window.show();
+
+        ReportDamagedPreferences(&window, preferences);
+
+        const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+        if (!row.damaged) {
+            QApplication::processEvents();
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1);
+        QMessageBox* box = boxes[0];
+        ASSERT_TRUE(test::WaitUntil([&] { return box->isVisible(); }));
+        EXPECT_EQ(QApplication::activeModalWidget(), box);
+        EXPECT_EQ(box->windowTitle(), "Error");
+        EXPECT_EQ(box->text(), "The preferences file " + path +
+                                   " could not be read and was moved aside to " + path +
+                                   ".damaged-20260102-030405. The client starts with empty "
+                                   "preferences.");
+        box->close();
     }
 }
 

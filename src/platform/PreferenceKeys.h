@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace vendlore {
+
+// The client's keys in its preference store, written exactly as older stores hold them.
+inline const QString kMailDirKey = QStringLiteral("MailDir");          // text: file URI
+inline const QString kLedgerKey = QStringLiteral("ProcessedFiles");    // text: JSON ledger
+inline const QString kCsvKey = QStringLiteral("CSV");                  // boolean
+inline const QString kCurrentPageKey = QStringLiteral("currentPage");  // text: page id
+
+}  // namespace vendlore
