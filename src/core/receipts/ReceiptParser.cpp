@@ -38,20 +38,33 @@ std::string_view View(const re2::StringPiece& piece) {
     return {piece.data(), piece.size()};
 }
 
-Receipt ReceiptFromGroups(const ReceiptGroups& g, size_t number) {
-    Receipt r;
-    r.Item = std::string(!g[1].empty() ? g[1] : g[3]);
+// Fills any record with Receipt's fields from the pattern's groups; `Text` makes a field's text.
+template <typename Record, typename Text>
+void FillFromGroups(Record& r, const ReceiptGroups& g, Text text) {
+    r.Item = text(!g[1].empty() ? g[1] : g[3]);
     r.Quantity = g[2].empty() ? 1 : StrToInt64(g[2]);
     r.Price = StrToInt64(g[4]);
-    r.Location = std::string(g[5]);
+    r.Location = text(g[5]);
     if (g[6] == "Sold" || g[6] == "Placed") {
-        r.OrderType = g[6] == "Sold" ? "Sell" : "Buy";
-        r.Seller = std::string(g[7]);
-        r.Buyer = std::string(g[9]);
+        r.OrderType = text(g[6] == "Sold" ? "Sell" : "Buy");
+        r.Seller = text(g[7]);
+        r.Buyer = text(g[9]);
     }
-    r.Date = std::string(g[10]);
+    r.Date = text(g[10]);
+    r.Raw = text(g[0]);
+}
+
+Receipt ReceiptFromGroups(const ReceiptGroups& g, size_t number) {
+    Receipt r;
+    FillFromGroups(r, g, [](std::string_view text) { return std::string(text); });
     r.Index = std::to_string(number);
-    r.Raw = std::string(g[0]);
+    return r;
+}
+
+ReceiptView ViewFromGroups(const ReceiptGroups& g, size_t number) {
+    ReceiptView r;
+    FillFromGroups(r, g, [](std::string_view text) { return text; });
+    r.Number = number;
     return r;
 }
 
@@ -115,6 +128,37 @@ private:
     size_t searchFrom_ = 0;
 };
 
+// The match anchored at `start`, a candidate line's start. Read by hand where the start is a
+// line's start, as every candidate is in practice; otherwise the engine decides.
+std::optional<ReceiptGroups> MatchAt(std::string_view mail, size_t start) {
+    if (start == 0 || mail[start - 1] == '\n') {
+        return MatchReceiptBlock(mail.substr(start));
+    }
+    const RE2& pattern = ReceiptPattern();
+    re2::StringPiece match;
+    if (!pattern.Match(re2::StringPiece(mail.data(), mail.size()), start, mail.size(),
+                       RE2::ANCHOR_START, &match, 1)) {
+        return std::nullopt;
+    }
+    return GroupsOfMatch(pattern, View(match));
+}
+
+// Calls found(groups, candidates) for every match of the receipt pattern, in text order.
+template <typename Found>
+void ScanReceipts(std::string_view mail, Found found) {
+    CandidateLines candidates(mail);
+    size_t resumeAt = 0;
+    for (size_t start = candidates.Next(0); start != std::string_view::npos;
+         start = candidates.Next(resumeAt)) {
+        const std::optional<ReceiptGroups> groups = MatchAt(mail, start);
+        if (!groups) {
+            continue;
+        }
+        found(*groups, candidates);
+        resumeAt = start + (*groups)[0].size();
+    }
+}
+
 }  // namespace
 
 int64_t StrToInt64(std::string_view str) {
@@ -135,25 +179,34 @@ int64_t StrToInt64(std::string_view str) {
 
 ParsedMail ParseReceipts(std::string_view mail) {
     ParsedMail parsed;
-    const RE2& pattern = ReceiptPattern();
-    const re2::StringPiece text(mail.data(), mail.size());
-    CandidateLines candidates(mail);
-    re2::StringPiece match;
-    size_t resumeAt = 0;
     size_t number = 0;
-    for (size_t start = candidates.Next(0); start != std::string_view::npos;
-         start = candidates.Next(resumeAt)) {
-        // Only the match's extent here: the engine's fast path, no groups.
-        if (!pattern.Match(text, start, text.size(), RE2::ANCHOR_START, &match, 1)) {
-            continue;
-        }
+    ScanReceipts(mail, [&](const ReceiptGroups& groups, CandidateLines& candidates) {
         if (number == 0) {
             parsed.rs.Receipts.emplace().reserve(candidates.Count());
         }
-        parsed.rs.AddItem(ReceiptFromGroups(GroupsOfMatch(pattern, View(match)), ++number));
-        resumeAt = start + match.size();
-    }
+        parsed.rs.AddItem(ReceiptFromGroups(groups, ++number));
+    });
     return parsed;
+}
+
+MailReceipts FindReceipts(std::string_view mail) {
+    MailReceipts found;
+    // Growing costs less than a second scan to count the candidates first.
+    ScanReceipts(mail, [&](const ReceiptGroups& groups, CandidateLines&) {
+        found.blocks_.push_back(groups[0]);
+    });
+    return found;
+}
+
+ReceiptView MailReceipts::operator[](size_t k) const {
+    return ViewFromGroups(GroupsOfMatch(ReceiptPattern(), blocks_[k]), k + 1);
+}
+
+void ForEachReceipt(std::string_view mail, const std::function<void(const ReceiptView&)>& visit) {
+    size_t number = 0;
+    ScanReceipts(mail, [&](const ReceiptGroups& groups, CandidateLines&) {
+        visit(ViewFromGroups(groups, ++number));
+    });
 }
 
 std::string_view ReceiptPatternText() {
