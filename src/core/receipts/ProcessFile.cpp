@@ -103,7 +103,18 @@ ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::strin
         }
     }
     // Encoding works in memory and cannot fail, so there is no "failed to parse file" here.
-    std::string document = EncodeUploadDocument(*receipts);
+    // Each receipt's block is done with once written, and the blocks stand in mail order: the
+    // mail behind the document is let go as it grows, a megabyte at a time.
+    constexpr size_t kReleaseStep = 1 << 20;
+    const char* const start = mail->view().data();
+    size_t released = 0;
+    std::string document = EncodeUploadDocument(*receipts, [&](std::string_view block) {
+        const auto done = static_cast<size_t>(block.data() + block.size() - start);
+        if (done - released >= kReleaseStep) {
+            mail->ReleaseBefore(done);
+            released = done;
+        }
+    });
     receipts.reset();
     mail.reset();
     const HttpRequest request = BuildUploadRequest(options, std::move(document), apikey, version);

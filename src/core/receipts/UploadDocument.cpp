@@ -16,6 +16,14 @@ struct SizeCounter {
     void text(std::string_view bytes) { size += JsonStringSize(bytes); }
 };
 
+// Appends to a string reserved at its final size: its pages are touched only as the document
+// reaches them, so the memory a caller lets go of meanwhile is not needed twice.
+struct AppendWriter {
+    std::string& out;
+    void append(std::string_view bytes) { out.append(bytes); }
+    void text(std::string_view bytes) { AppendJsonString(out, bytes); }
+};
+
 struct SinkWriter {
     StringSink& sink;
     void append(std::string_view bytes) { sink.append(bytes); }
@@ -108,8 +116,9 @@ void WriteReceipt(Out& out, const Record& r) {
     out.append("\n    }");
 }
 
-// Writes the whole document to `out`, calling `flush` after each receipt so that a caller may
-// hand the bytes on. Whether the list is absent shows only at its end: no receipt, null.
+// Writes the whole document to `out`, calling `flush` with each receipt once it is written, so
+// that a caller may hand the bytes on. Whether the list is absent shows only at its end: no
+// receipt, null.
 template <typename Out, typename List, typename Flush>
 void WriteDocument(Out& out, const List& list, Flush flush) {
     out.append("{\n  \"Receipts\": ");
@@ -122,7 +131,7 @@ void WriteDocument(Out& out, const List& list, Flush flush) {
         out.append(any ? ",\n" : "[\n");
         any = true;
         WriteReceipt(out, r);
-        flush();
+        flush(r);
     });
     out.append(any ? "\n  ]\n}" : "null\n}");
 }
@@ -130,11 +139,11 @@ void WriteDocument(Out& out, const List& list, Flush flush) {
 template <typename List>
 std::string Encode(const List& list) {
     SizeCounter counter;
-    WriteDocument(counter, list, [] {});
+    WriteDocument(counter, list, [](const auto&) {});
     std::string document(counter.size, '\0');
     StringSink sink(document);
     SinkWriter writer{sink};
-    WriteDocument(writer, list, [] {});
+    WriteDocument(writer, list, [](const auto&) {});
     sink.Finish();
     return document;
 }
@@ -144,7 +153,7 @@ void Stream(const List& list, const std::function<void(std::string_view)>& write
     std::string chunk(2 * kStreamChunk, '\0');
     StringSink sink(chunk);
     SinkWriter writer{sink};
-    WriteDocument(writer, list, [&] {
+    WriteDocument(writer, list, [&](const auto&) {
         if (sink.size() >= kStreamChunk) {
             write(sink.view());
             sink.clear();
@@ -159,8 +168,20 @@ std::string EncodeUploadDocument(const Receipts& rs) {
     return Encode(RecordList{rs});
 }
 
-std::string EncodeUploadDocument(const MailReceipts& receipts) {
-    return Encode(BlockList{receipts});
+std::string EncodeUploadDocument(const MailReceipts& receipts,
+                                 const std::function<void(std::string_view block)>& written) {
+    const BlockList list{receipts};
+    SizeCounter counter;
+    WriteDocument(counter, list, [](const auto&) {});
+    std::string document;
+    document.reserve(counter.size);
+    AppendWriter writer{document};
+    WriteDocument(writer, list, [&](const ReceiptView& r) {
+        if (written) {
+            written(r.Raw);
+        }
+    });
+    return document;
 }
 
 void StreamUploadDocument(const Receipts& rs, const std::function<void(std::string_view)>& write) {

@@ -13,7 +13,10 @@ namespace vendlore {
 // no final line feed; an absent list is written as null. The string is allocated once, at
 // its final size.
 std::string EncodeUploadDocument(const Receipts& rs);
-std::string EncodeUploadDocument(const MailReceipts& receipts);  // no receipts: null
+// With the receipts of a mail (none: null). `written` is told each receipt's block once the
+// receipt is in the document, so the caller may let go of the mail behind it.
+std::string EncodeUploadDocument(const MailReceipts& receipts,
+                                 const std::function<void(std::string_view block)>& written = {});
 
 // The same bytes, handed to `write` in pieces, so a large document never has to be held whole.
 void StreamUploadDocument(const Receipts& rs, const std::function<void(std::string_view)>& write);
