@@ -3,8 +3,13 @@
 #include <re2/re2.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <string>
 
@@ -85,6 +90,42 @@ ReceiptGroups GroupsOfMatch(const RE2& pattern, std::string_view block) {
     return groups;
 }
 
+// The first " Details:\n" at or after `from`, or npos. With SSE2, sixteen places at a time
+// are tested for the space, the colon and the line feed at their distances before the whole
+// text is compared; that is several times cheaper than memmem here, where spaces and line
+// feeds abound but rarely stand nine bytes apart behind a colon.
+size_t FindDetailsLineEnd(std::string_view text, size_t from) {
+    constexpr size_t kLength = kDetailsLineEnd.size();
+    size_t at = from;
+#if defined(__SSE2__)
+    const auto load = [&](size_t offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + offset));
+    };
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; at + kLength - 1 + 16 <= text.size(); at += 16) {
+        const __m128i found =
+            _mm_and_si128(_mm_cmpeq_epi8(load(at), space),
+                          _mm_and_si128(_mm_cmpeq_epi8(load(at + kLength - 2), colon),
+                                        _mm_cmpeq_epi8(load(at + kLength - 1), newline)));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0;
+             mask &= mask - 1) {
+            const size_t hit = at + static_cast<size_t>(std::countr_zero(mask));
+            if (text.substr(hit, kLength) == kDetailsLineEnd) {
+                return hit;
+            }
+        }
+    }
+#endif
+    if (at >= text.size()) {
+        return std::string_view::npos;
+    }
+    const void* hit = memmem(text.data() + at, text.size() - at, kDetailsLineEnd.data(), kLength);
+    return hit == nullptr ? std::string_view::npos
+                          : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+}
+
 // Every match ends its first line with " Details:\n", so only the starts of such lines can
 // begin one. Anchoring the pattern there finds exactly the matches an unanchored search
 // finds, without running the engine over the text between receipts.
@@ -98,12 +139,10 @@ public:
         if (searchFrom_ >= text_.size()) {
             return std::string_view::npos;
         }
-        const void* hit = memmem(text_.data() + searchFrom_, text_.size() - searchFrom_,
-                                 kDetailsLineEnd.data(), kDetailsLineEnd.size());
-        if (hit == nullptr) {
+        const size_t at = FindDetailsLineEnd(text_, searchFrom_);
+        if (at == std::string_view::npos) {
             return std::string_view::npos;
         }
-        const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text_.data());
         searchFrom_ = at + 1;
         const size_t newline = at == 0 ? std::string_view::npos : text_.rfind('\n', at - 1);
         const size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
@@ -113,12 +152,9 @@ public:
     // How many lines end in " Details:": no mail holds more receipts than that.
     size_t Count() const {
         size_t count = 0;
-        const char* at = text_.data();
-        const char* end = text_.data() + text_.size();
-        while (const void* hit = memmem(at, static_cast<size_t>(end - at), kDetailsLineEnd.data(),
-                                        kDetailsLineEnd.size())) {
+        for (size_t at = FindDetailsLineEnd(text_, 0); at != std::string_view::npos;
+             at = FindDetailsLineEnd(text_, at + 1)) {
             ++count;
-            at = static_cast<const char*>(hit) + 1;
         }
         return count;
     }
