@@ -30,17 +30,31 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 
 constexpr size_t kBlock = 16;
 
+// One bit for each of the kBlock bytes from `bytes` on that is not plain.
+unsigned SpecialBytes(const char* bytes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    // Signed: below 0x20 catches the controls and every byte from 0x80 up. '<' and '>' differ
+    // only in bit 1, '"' and '&' only in bit 2.
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8('>')),
+                     _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x04)), _mm_set1_epi8('&'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+
 // How many bytes from `bytes` on, at most kBlock, are plain. Looking at a block at a time is
 // what makes long runs of ordinary text cheap.
 size_t PlainPrefix(const char* bytes) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    // Signed: below 0x20 catches the controls and every byte from 0x80 up.
-    __m128i special = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-    for (const char c : {'"', '\\', '<', '>', '&'}) {
-        special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
-    }
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    const unsigned mask = SpecialBytes(bytes);
     return mask == 0 ? kBlock : static_cast<size_t>(std::countr_zero(mask));
+}
+
+// Where the plain bytes from `at` on end, for the last bytes of a text of at least kBlock
+// bytes: the text's last block is read again, less the bytes before `at`.
+size_t PlainTailEnd(const char* data, size_t size, size_t at) {
+    const unsigned mask = SpecialBytes(data + size - kBlock) >> (at + kBlock - size);
+    return mask == 0 ? size : at + static_cast<size_t>(std::countr_zero(mask));
 }
 
 #else
@@ -136,6 +150,11 @@ void WriteJsonString(Out& out, std::string_view text) {
                 break;
             }
         }
+#if defined(__SSE2__)
+        if (i < size && i + kBlock > size && size >= kBlock) {
+            i = PlainTailEnd(data, size, i);
+        }
+#endif
         while (i < size && kPlainBytes[static_cast<unsigned char>(data[i])]) {
             ++i;
         }
