@@ -114,6 +114,45 @@ void BM_ParseReceipts(benchmark::State& state) {
     state.counters["receipts"] = benchmark::Counter(static_cast<double>(receipts));
 }
 
+// What the file processor and the inspector run: receipts kept as views into the mail, the
+// document made from them in one allocation, or written in pieces as receipts are found.
+void BM_FindReceipts(benchmark::State& state) {
+    const Corpus& corpus = MailCorpus();
+    size_t receipts = 0;
+    for (auto _ : state) {
+        receipts = vendlore::FindReceipts(corpus.text).size();
+        benchmark::DoNotOptimize(receipts);
+    }
+    if (receipts != corpus.blocks) {
+        state.SkipWithError("parser found a different number of receipts than were generated");
+    }
+    SetInputBytes(state, corpus.text.size());
+}
+
+void BM_EncodeUploadDocumentOfViews(benchmark::State& state) {
+    const vendlore::MailReceipts receipts = vendlore::FindReceipts(MailCorpus().text);
+    size_t outBytes = 0;
+    for (auto _ : state) {
+        const std::string document = vendlore::EncodeUploadDocument(receipts);
+        outBytes = document.size();
+        benchmark::DoNotOptimize(document.data());
+    }
+    SetInputBytes(state, MailCorpus().text.size());
+    SetOutputCounters(state, outBytes);
+}
+
+void BM_StreamUploadDocumentOfMail(benchmark::State& state) {
+    size_t outBytes = 0;
+    for (auto _ : state) {
+        outBytes = 0;
+        vendlore::StreamUploadDocumentOfMail(
+            MailCorpus().text, [&](std::string_view piece) { outBytes += piece.size(); });
+        benchmark::DoNotOptimize(outBytes);
+    }
+    SetInputBytes(state, MailCorpus().text.size());
+    SetOutputCounters(state, outBytes);
+}
+
 void BM_EncodeUploadDocument(benchmark::State& state) {
     const vendlore::ParsedMail& parsed = ParsedCorpus();
     size_t outBytes = 0;
@@ -299,6 +338,9 @@ BENCHMARK(BM_FloorScanDetails)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_FloorMemmem)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ParseReceipts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EncodeUploadDocument)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FindReceipts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_EncodeUploadDocumentOfViews)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StreamUploadDocumentOfMail)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EncodeCsv)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PerMailParseReceipts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PerMailEncodeUploadDocument)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -125,5 +125,22 @@ TEST(CsvSideFile, QuotesOnlyTheFieldsThatNeedIt) {
     }
 }
 
+TEST(CsvSideFile, ReceiptsKeptOrStreamedGiveTheSameBytes) {
+    const std::string block =
+        "x Details:\n  Rope, \"long\" x2\n Price: 1 gold\n Vendor Location: \\.\n"
+        " Placed by: Ann\n Bought by: Ben\n Date: 2024";
+    std::string many;
+    for (int k = 0; k < 2000; ++k) {
+        many += block + "\n";
+    }
+    for (const std::string& mail : {std::string(), std::string("prose\n"), block, many}) {
+        const std::string expected = EncodeCsv(ParseReceipts(mail).csvSlice());
+        EXPECT_EQ(EncodeCsv(FindReceipts(mail)), expected);
+        std::string streamed;
+        StreamCsvOfMail(mail, [&](std::string_view piece) { streamed += piece; });
+        EXPECT_EQ(streamed, expected);
+    }
+}
+
 }  // namespace
 }  // namespace vendlore

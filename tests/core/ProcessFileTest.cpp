@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/receipts/CsvSideFile.h"
 #include "core/receipts/ProcessFile.h"
+#include "core/receipts/UploadDocument.h"
 #include "support/CaptureStderr.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
@@ -103,6 +105,24 @@ TEST_F(ProcessFileTest, PostsTheDocumentWithItsHeaders) {
     EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(server.port()));
     EXPECT_FALSE(request.Header("Expect").has_value());
     EXPECT_FALSE(request.Header("Accept").has_value());
+}
+
+// The mail is let go of behind the document as it grows: a mail of several megabytes must
+// still be sent whole and unchanged, and its side file written from the same receipts.
+TEST_F(ProcessFileTest, LargeMailIsUploadedWhole) {
+    std::string mail;
+    for (int k = 0; mail.size() < (5u << 20); ++k) {
+        mail += "Note " + std::to_string(k) + std::string(k % 97, '.') + "\n";
+        mail += kMail;
+    }
+    server.Respond("/receipts", CannedResponse{});
+    const FileUri f = Mail("big.txt", mail);
+    EXPECT_TRUE(Process(f, true).ok());
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const ParsedMail parsed = ParseReceipts(mail);
+    EXPECT_TRUE(requests[0].body == EncodeUploadDocument(parsed.rs)) << "the document differs";
+    EXPECT_TRUE(dir.Read("big.csv") == EncodeCsv(parsed.csvSlice())) << "the side file differs";
 }
 
 TEST_F(ProcessFileTest, MailWithoutReceiptsIsStillUploaded) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/receipts/ReceiptBlock.h"
@@ -119,6 +120,122 @@ TEST(ReceiptBlock, ReadsEveryMatchExactlyAsTheEngineDoes) {
     // The generator must reach the interesting readings, or the comparison proves little.
     EXPECT_GT(matched, 2000u);
     EXPECT_GT(quantityOnNextLine, 20u);
+}
+
+// Bends a text byte by byte: inserts pieces of the pattern's lines, white space, line feeds
+// and invalid bytes, deletes and overwrites bytes.
+std::string Bend(std::string text, std::mt19937_64& random) {
+    static constexpr std::string_view kPieces[] = {"\n",
+                                                   " ",
+                                                   "x",
+                                                   "1",
+                                                   ",",
+                                                   ": ",
+                                                   " by: ",
+                                                   " gold",
+                                                   "\r",
+                                                   "\t",
+                                                   "\f",
+                                                   " Details:\n",
+                                                   " Price: ",
+                                                   " Commission:",
+                                                   " Vendor Location: ",
+                                                   " Date",
+                                                   "\xff",
+                                                   "\n x2",
+                                                   "x3\n"};
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < edits && !text.empty(); ++k) {
+        const size_t at = random() % text.size();
+        switch (random() % 3) {
+            case 0: text.insert(at, kPieces[random() % std::size(kPieces)]); break;
+            case 1: text.erase(at, 1 + random() % 3); break;
+            default: text[at] = kPieces[random() % std::size(kPieces)][0];
+        }
+    }
+    return text;
+}
+
+// The engine's match anchored at `start`, with its groups; nothing when it does not match.
+std::optional<ReceiptGroups> EngineMatchAt(std::string_view text, size_t start) {
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    const std::string_view patternText = ReceiptPatternText();
+    static const RE2 pattern(re2::StringPiece(patternText.data(), patternText.size()), options);
+    std::array<re2::StringPiece, 11> pieces;
+    if (!pattern.Match(re2::StringPiece(text.data(), text.size()), start, text.size(),
+                       RE2::ANCHOR_START, pieces.data(), 11)) {
+        return std::nullopt;
+    }
+    ReceiptGroups groups;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        groups[k] = std::string_view(pieces[k].data(), pieces[k].size());
+    }
+    return groups;
+}
+
+// At every line start of bent mails, the hand-written matcher must agree with the engine on
+// whether the pattern matches there, where the match ends and every group.
+TEST(ReceiptBlock, MatchesAtEveryLineStartExactlyAsTheEngineDoes) {
+    BlockMutator mutator(7);
+    std::mt19937_64 random(11);
+    size_t matched = 0;
+    size_t refused = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string mail = Bend(mutator.Mail(), random);
+        for (size_t start = 0; start <= mail.size();) {
+            const std::optional<ReceiptGroups> expected = EngineMatchAt(mail, start);
+            const std::optional<ReceiptGroups> actual =
+                MatchReceiptBlock(std::string_view(mail).substr(start));
+            ASSERT_EQ(actual.has_value(), expected.has_value())
+                << "at " << start << " of " << testing::PrintToString(mail);
+            if (expected) {
+                for (size_t g = 0; g < expected->size(); ++g) {
+                    ASSERT_EQ((*actual)[g].data(), (*expected)[g].data())
+                        << "group " << g << " at " << start << " of "
+                        << testing::PrintToString(mail);
+                    ASSERT_EQ((*actual)[g], (*expected)[g])
+                        << "group " << g << " at " << start << " of "
+                        << testing::PrintToString(mail);
+                }
+            }
+            ++(expected ? matched : refused);
+            const size_t newline = mail.find('\n', start);
+            start = newline == std::string::npos ? mail.size() + 1 : newline + 1;
+        }
+    }
+    EXPECT_GT(matched, 2000u);
+    EXPECT_GT(refused, 20000u);
+}
+
+// Receipts read from the blocks they stand in, or as they are found, are the receipts the
+// parser copies out.
+TEST(ReceiptBlock, ViewsHoldWhatTheParserCopies) {
+    BlockMutator mutator(3);
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string mail = round % 2 == 0 ? mutator.Mail() : Bend(mutator.Mail(), random);
+        const ParsedMail parsed = ParseReceipts(mail);
+        const std::span<const Receipt> copies = parsed.csvSlice();
+        const MailReceipts views = FindReceipts(mail);
+        std::vector<ReceiptView> found;
+        ForEachReceipt(mail, [&](const ReceiptView& r) { found.push_back(r); });
+        ASSERT_EQ(views.size(), copies.size()) << testing::PrintToString(mail);
+        ASSERT_EQ(found.size(), copies.size()) << testing::PrintToString(mail);
+        for (size_t k = 0; k < copies.size(); ++k) {
+            for (const ReceiptView& r : {views[k], found[k]}) {
+                const Receipt& c = copies[k];
+                EXPECT_EQ(
+                    std::make_tuple(r.Item, r.Quantity, r.Price, r.OrderType, r.Buyer, r.Seller,
+                                    r.Location, r.Date, std::to_string(r.Number), r.Raw),
+                    std::make_tuple(std::string_view(c.Item), c.Quantity, c.Price,
+                                    std::string_view(c.OrderType), std::string_view(c.Buyer),
+                                    std::string_view(c.Seller), std::string_view(c.Location),
+                                    std::string_view(c.Date), c.Index, std::string_view(c.Raw)))
+                    << testing::PrintToString(mail);
+            }
+        }
+    }
 }
 
 TEST(ReceiptBlock, RefusesTextWithoutThePatternsShape) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/receipts/ReceiptParser.h"
 #include "core/receipts/UploadDocument.h"
 
 namespace vendlore {
@@ -110,6 +111,38 @@ TEST(UploadDocument, EscapesTexts) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodedItem(c.text), c.encoded) << c.name;
+    }
+}
+
+// Mails whose documents the copied records, the kept blocks and the streamed scan must all
+// write alike: nothing, prose only, a block at the very end, and more than one piece's worth.
+std::vector<std::string> SampleMails() {
+    const std::string block =
+        "Sold <x> Details:\n Rope \"long\" x1,000\n Price: 12 gold\n Commission: 1\n"
+        " Vendor Location: Dock & Pier\n Sold by: Ann\n Bought by: B\xe9n\n Date: 2024: 05";
+    std::string many;
+    for (int k = 0; k < 400; ++k) {
+        many += "prose " + std::to_string(k) + "\n" + block + "\n";
+    }
+    return {"", "no receipts here\n", block, "Hi\n" + block + "\nbye\n" + block + "\n", many};
+}
+
+TEST(UploadDocument, EveryWayOfWritingAMailGivesTheSameBytes) {
+    for (const std::string& mail : SampleMails()) {
+        const std::string expected = EncodeUploadDocument(ParseReceipts(mail).rs);
+        EXPECT_EQ(EncodeUploadDocument(FindReceipts(mail)), expected);
+
+        std::string streamed;
+        StreamUploadDocumentOfMail(mail, [&](std::string_view piece) { streamed += piece; });
+        EXPECT_EQ(streamed, expected);
+
+        std::vector<std::string_view> written;
+        const MailReceipts receipts = FindReceipts(mail);
+        EncodeUploadDocument(receipts, [&](std::string_view block) { written.push_back(block); });
+        ASSERT_EQ(written.size(), receipts.size());
+        for (size_t k = 0; k < written.size(); ++k) {
+            EXPECT_EQ(written[k].data(), receipts[k].Raw.data()) << "in mail order";
+        }
     }
 }
 

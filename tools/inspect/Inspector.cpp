@@ -76,19 +76,19 @@ int RunInspector(std::span<const std::string_view> args, std::ostream& out, std:
         out << kUsage;
         return kInspectOk;
     }
-    const Result<ParsedMail, ProcessOutcome> parsed =
+    const Result<FileContent, ProcessOutcome> mail =
         ReadMail(AbsoluteFileUri(invocation->mailPath));
-    if (!parsed) {
-        err << parsed.error().msg << ": " << parsed.error().err->text << "\n";
+    if (!mail) {
+        err << mail.error().msg << ": " << mail.error().err->text << "\n";
         return kInspectFileError;
     }
     const auto write = [&out](std::string_view bytes) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     };
     if (invocation->csv) {
-        StreamCsv(parsed->csvSlice(), write);
+        StreamCsvOfMail(mail->view(), write);
     } else {
-        StreamUploadDocument(parsed->rs, write);
+        StreamUploadDocumentOfMail(mail->view(), write);
     }
     out.flush();
     return out ? kInspectOk : kInspectFileError;

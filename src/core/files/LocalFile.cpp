@@ -1,6 +1,7 @@
 #include "core/files/LocalFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,16 @@ Result<LocalFile> Open(const std::string& path, int flags) {
 }
 
 }  // namespace
+
+void FileContent::ReleaseBefore(size_t end) {
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(data_.get());
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t last = (start + std::min(end, size_)) / page * page;
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
 
 LocalFile& LocalFile::operator=(LocalFile&& other) noexcept {
     if (this != &other) {

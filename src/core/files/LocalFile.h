@@ -16,6 +16,10 @@ public:
 
     std::string_view view() const { return {data_.get(), size_}; }
 
+    // Gives the memory of the bytes before `end` back to the system, whole pages only, for a
+    // reader that has done with them; they must not be read again.
+    void ReleaseBefore(size_t end);
+
 private:
     std::unique_ptr<char[]> data_;  // left uninitialised before reading: no pass to zero it
     size_t size_ = 0;

@@ -69,17 +69,72 @@ void AppendNumber(std::string& out, int64_t number) {
     out.append(digits, result.ptr);
 }
 
-void AppendRow(std::string& out, const Receipt& r) {
+template <typename Record>
+void AppendRow(std::string& out, const Record& r) {
     AppendField(out, r.Item);
     out += ',';
     AppendNumber(out, r.Quantity);
     out += ',';
     AppendNumber(out, r.Price);
-    for (const std::string* text : {&r.OrderType, &r.Buyer, &r.Seller, &r.Location, &r.Date}) {
+    for (const std::string_view text :
+         {std::string_view(r.OrderType), std::string_view(r.Buyer), std::string_view(r.Seller),
+          std::string_view(r.Location), std::string_view(r.Date)}) {
         out += ',';
-        AppendField(out, *text);
+        AppendField(out, text);
     }
     out += '\n';
+}
+
+// Both kinds of receipt list, read one receipt at a time.
+template <typename Visit>
+void ForEach(std::span<const Receipt> receipts, Visit visit) {
+    for (const Receipt& r : receipts) {
+        visit(r);
+    }
+}
+
+template <typename Visit>
+void ForEach(const MailReceipts& receipts, Visit visit) {
+    for (size_t k = 0; k < receipts.size(); ++k) {
+        visit(receipts[k]);
+    }
+}
+
+// A mail's receipts as they are found, none of them kept.
+struct MailScan {
+    std::string_view mail;
+};
+
+template <typename Visit>
+void ForEach(MailScan scan, Visit visit) {
+    ForEachReceipt(scan.mail, [&](const ReceiptView& r) { visit(r); });
+}
+
+template <typename List>
+std::string Encode(const List& receipts) {
+    size_t expected = kHeader.size();
+    ForEach(receipts, [&](const auto& r) {
+        expected += kRowLayout + r.Item.size() + r.OrderType.size() + r.Buyer.size() +
+                    r.Seller.size() + r.Location.size() + r.Date.size();
+    });
+    std::string out;
+    out.reserve(expected);
+    out += kHeader;
+    ForEach(receipts, [&](const auto& r) { AppendRow(out, r); });
+    return out;
+}
+
+template <typename List>
+void Stream(const List& receipts, const std::function<void(std::string_view)>& write) {
+    std::string chunk(kHeader);
+    ForEach(receipts, [&](const auto& r) {
+        AppendRow(chunk, r);
+        if (chunk.size() >= kStreamChunk) {
+            write(chunk);
+            chunk.clear();
+        }
+    });
+    write(chunk);
 }
 
 }  // namespace
@@ -98,31 +153,20 @@ std::string CsvSideFilePath(std::string_view mailPath) {
 }
 
 std::string EncodeCsv(std::span<const Receipt> receipts) {
-    size_t expected = kHeader.size();
-    for (const Receipt& r : receipts) {
-        expected += kRowLayout + r.Item.size() + r.OrderType.size() + r.Buyer.size() +
-                    r.Seller.size() + r.Location.size() + r.Date.size();
-    }
-    std::string out;
-    out.reserve(expected);
-    out += kHeader;
-    for (const Receipt& r : receipts) {
-        AppendRow(out, r);
-    }
-    return out;
+    return Encode(receipts);
+}
+
+std::string EncodeCsv(const MailReceipts& receipts) {
+    return Encode(receipts);
 }
 
 void StreamCsv(std::span<const Receipt> receipts,
                const std::function<void(std::string_view)>& write) {
-    std::string chunk(kHeader);
-    for (const Receipt& r : receipts) {
-        AppendRow(chunk, r);
-        if (chunk.size() >= kStreamChunk) {
-            write(chunk);
-            chunk.clear();
-        }
-    }
-    write(chunk);
+    Stream(receipts, write);
+}
+
+void StreamCsvOfMail(std::string_view mail, const std::function<void(std::string_view)>& write) {
+    Stream(MailScan{mail}, write);
 }
 
 }  // namespace vendlore

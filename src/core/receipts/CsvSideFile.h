@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/receipts/ReceiptParser.h"
 #include "core/receipts/Receipts.h"
 
 namespace vendlore {
@@ -14,9 +15,12 @@ std::string CsvSideFilePath(std::string_view mailPath);
 
 // The side file's bytes: a header row, then one row per receipt, each ending in a line feed.
 std::string EncodeCsv(std::span<const Receipt> receipts);
+std::string EncodeCsv(const MailReceipts& receipts);
 
 // The same bytes, handed to `write` in pieces.
 void StreamCsv(std::span<const Receipt> receipts,
                const std::function<void(std::string_view)>& write);
+// The side file of a mail's receipts, written in pieces as they are found.
+void StreamCsvOfMail(std::string_view mail, const std::function<void(std::string_view)>& write);
 
 }  // namespace vendlore

@@ -17,7 +17,7 @@ ProcessOutcome Failed(std::string msg, Error err) {
 
 // Writes the CSV side file before anything is sent. The file stays open in `sideFile` until
 // the caller returns.
-std::optional<ProcessOutcome> WriteCsvSideFile(const FileUri& f, std::span<const Receipt> csvSlice,
+std::optional<ProcessOutcome> WriteCsvSideFile(const FileUri& f, const MailReceipts& receipts,
                                                LocalFile& sideFile) {
     const FileUri csvUri{CsvSideFilePath(f.path)};
     Result<LocalFile> opened = LocalFile::CreateOrTruncate(csvUri.path);
@@ -29,7 +29,7 @@ std::optional<ProcessOutcome> WriteCsvSideFile(const FileUri& f, std::span<const
     }
     sideFile = std::move(opened.value());
     // The CSV writer works in memory and cannot fail; only the write to disk can.
-    const std::string csv = EncodeCsv(csvSlice);
+    const std::string csv = EncodeCsv(receipts);
     if (Status written = sideFile.WriteAll(csv)) {
         return Failed("failed to write to CSV " + f.Printed(), *written);
     }
@@ -70,7 +70,7 @@ UploadOptions UploadOptions::FromBuild() {
     return options;
 }
 
-Result<ParsedMail, ProcessOutcome> ReadMail(const FileUri& f) {
+Result<FileContent, ProcessOutcome> ReadMail(const FileUri& f) {
     Result<LocalFile> mailFile = LocalFile::OpenForReading(f.path);
     if (!mailFile) {
         return Failed("failed to open file " + f.Printed(), mailFile.error());
@@ -79,24 +79,44 @@ Result<ParsedMail, ProcessOutcome> ReadMail(const FileUri& f) {
     if (!mail) {
         return Failed("failed to open file " + f.Printed(), mail.error());
     }
-    return ParseReceipts(mail->view());
+    return std::move(mail.value());
 }
 
 ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::string_view version,
                            bool convertCSV, const UploadOptions& options) {
-    Result<ParsedMail, ProcessOutcome> parsed = ReadMail(f);
-    if (!parsed) {
-        return parsed.error();
+    // The mail, the CSV text and the document are the large parts; the receipts are kept as
+    // views into the mail. The CSV text goes before the document is made, and the mail before
+    // the document is sent.
+    std::optional<FileContent> mail;
+    {
+        Result<FileContent, ProcessOutcome> read = ReadMail(f);
+        if (!read) {
+            return read.error();
+        }
+        mail.emplace(std::move(read.value()));
     }
-    // Encoding works in memory and cannot fail, so there is no "failed to parse file" here.
-    std::string document = EncodeUploadDocument(parsed->rs);
+    std::optional<MailReceipts> receipts = FindReceipts(mail->view());
     LocalFile sideFile;  // closed when this call returns, after the answer
     if (convertCSV) {
-        if (std::optional<ProcessOutcome> failed =
-                WriteCsvSideFile(f, parsed->csvSlice(), sideFile)) {
+        if (std::optional<ProcessOutcome> failed = WriteCsvSideFile(f, *receipts, sideFile)) {
             return *failed;
         }
     }
+    // Encoding works in memory and cannot fail, so there is no "failed to parse file" here.
+    // Each receipt's block is done with once written, and the blocks stand in mail order: the
+    // mail behind the document is let go as it grows, a megabyte at a time.
+    constexpr size_t kReleaseStep = 1 << 20;
+    const char* const start = mail->view().data();
+    size_t released = 0;
+    std::string document = EncodeUploadDocument(*receipts, [&](std::string_view block) {
+        const auto done = static_cast<size_t>(block.data() + block.size() - start);
+        if (done - released >= kReleaseStep) {
+            mail->ReleaseBefore(done);
+            released = done;
+        }
+    });
+    receipts.reset();
+    mail.reset();
     const HttpRequest request = BuildUploadRequest(options, std::move(document), apikey, version);
     Result<HttpResponse, HttpFailure> answer = SendHttpRequest(request, options.http);
     if (!answer) {

@@ -5,6 +5,7 @@
 
 #include "core/Error.h"
 #include "core/files/FileUri.h"
+#include "core/files/LocalFile.h"
 #include "core/net/HttpClient.h"
 #include "core/receipts/ReceiptParser.h"
 
@@ -28,9 +29,9 @@ struct ProcessOutcome {
     bool ok() const { return !err.has_value(); }
 };
 
-// Reads and parses one mail file. On failure the outcome carries the message and error that
+// Reads one mail file whole. On failure the outcome carries the message and error that
 // ProcessFile reports for it.
-Result<ParsedMail, ProcessOutcome> ReadMail(const FileUri& f);
+Result<FileContent, ProcessOutcome> ReadMail(const FileUri& f);
 
 // Reads one mail, optionally writes its CSV side file, and posts its receipts.
 ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::string_view version,

@@ -15,4 +15,9 @@ using ReceiptGroups = std::array<std::string_view, 11>;
 // the pattern's own priority order. Nothing when the block does not have the pattern's shape.
 std::optional<ReceiptGroups> SplitReceiptBlock(std::string_view block);
 
+// The match of the receipt pattern anchored at the start of `text`, which must be the start of
+// a line, with its groups; [0] is the whole block. Reads at most the block's lines, so it costs
+// what the block is long. Nothing when the pattern does not match there.
+std::optional<ReceiptGroups> MatchReceiptBlock(std::string_view text);
+
 }  // namespace vendlore

@@ -9,97 +9,188 @@ namespace {
 
 constexpr size_t kStreamChunk = 1 << 16;
 
-void AppendKey(std::string& out, std::string_view key) {
-    out += "      \"";
-    out += key;
-    out += "\": ";
+// Counts instead of writing: the document's size, so that it is allocated once.
+struct SizeCounter {
+    size_t size = 0;
+    void append(std::string_view bytes) { size += bytes.size(); }
+    void text(std::string_view bytes) { size += JsonStringSize(bytes); }
+};
+
+// Appends to a string reserved at its final size: its pages are touched only as the document
+// reaches them, so the memory a caller lets go of meanwhile is not needed twice.
+struct AppendWriter {
+    std::string& out;
+    void append(std::string_view bytes) { out.append(bytes); }
+    void text(std::string_view bytes) { AppendJsonString(out, bytes); }
+};
+
+struct SinkWriter {
+    StringSink& sink;
+    void append(std::string_view bytes) { sink.append(bytes); }
+    void text(std::string_view bytes) { AppendJsonString(sink, bytes); }
+};
+
+// The kinds of receipt list: copied records (absent, or a list), receipts kept as their
+// blocks, and receipts read from a mail as they are found.
+struct RecordList {
+    const Receipts& rs;
+    bool emptyList() const { return rs.Receipts && rs.Receipts->empty(); }
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        if (rs.Receipts) {
+            for (const Receipt& r : *rs.Receipts) {
+                visit(r);
+            }
+        }
+    }
+};
+
+struct BlockList {
+    const MailReceipts& receipts;
+    bool emptyList() const { return false; }
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        for (size_t k = 0; k < receipts.size(); ++k) {
+            visit(receipts[k]);
+        }
+    }
+};
+
+struct MailScan {
+    std::string_view mail;
+    bool emptyList() const { return false; }
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        ForEachReceipt(mail, [&](const ReceiptView& r) { visit(r); });
+    }
+};
+
+struct Digits {
+    char at[24];
+};
+
+template <typename Number>
+std::string_view NumberText(Digits& digits, Number number) {
+    const auto result = std::to_chars(digits.at, digits.at + sizeof digits.at, number);
+    return std::string_view(digits.at, static_cast<size_t>(result.ptr - digits.at));
 }
 
-void AppendTextMember(std::string& out, std::string_view key, std::string_view text) {
-    AppendKey(out, key);
-    AppendJsonString(out, text);
-    out += ",\n";
+std::string_view IndexText(Digits&, const Receipt& r) {
+    return r.Index;
 }
 
-void AppendNumberMember(std::string& out, std::string_view key, int64_t number) {
-    AppendKey(out, key);
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, result.ptr);
-    out += ",\n";
+std::string_view IndexText(Digits& digits, const ReceiptView& r) {
+    return NumberText(digits, r.Number);
 }
 
-void AppendReceipt(std::string& out, const Receipt& r) {
-    out += "    {\n";
-    AppendTextMember(out, "item", r.Item);
-    AppendNumberMember(out, "quantity", r.Quantity);
-    AppendNumberMember(out, "price", r.Price);
-    AppendTextMember(out, "order_type", r.OrderType);
-    AppendTextMember(out, "buyer", r.Buyer);
-    AppendTextMember(out, "seller", r.Seller);
-    AppendTextMember(out, "location", r.Location);
-    AppendTextMember(out, "date", r.Date);
-    AppendTextMember(out, "index", r.Index);
-    AppendKey(out, "raw");
-    AppendJsonString(out, r.Raw);
-    out += "\n    }";
+template <typename Out>
+void TextMember(Out& out, std::string_view keyLine, std::string_view text) {
+    out.append(keyLine);
+    out.text(text);
+    out.append(",\n");
 }
 
-// Room for a receipt: its texts, the fixed keys and layout, and the escapes its raw block's
-// line feeds need. Reserving it up front spares a large document most reallocations.
-size_t ExpectedSize(const Receipt& r) {
-    constexpr size_t kLayout = 256;
-    return kLayout + r.Item.size() + r.OrderType.size() + r.Buyer.size() + r.Seller.size() +
-           r.Location.size() + r.Date.size() + r.Index.size() + r.Raw.size() + r.Raw.size() / 16;
+template <typename Out>
+void NumberMember(Out& out, std::string_view keyLine, int64_t number) {
+    Digits digits;
+    out.append(keyLine);
+    out.append(NumberText(digits, number));
+    out.append(",\n");
 }
 
-// Writes the document into `out`, calling `flush` after each receipt so that a caller may hand
-// the bytes on and empty `out`.
-template <typename Flush>
-void WriteDocument(const Receipts& rs, std::string& out, Flush flush) {
-    if (!rs.Receipts) {
-        out += "{\n  \"Receipts\": null\n}";
+template <typename Out, typename Record>
+void WriteReceipt(Out& out, const Record& r) {
+    Digits digits;
+    out.append("    {\n");
+    TextMember(out, "      \"item\": ", r.Item);
+    NumberMember(out, "      \"quantity\": ", r.Quantity);
+    NumberMember(out, "      \"price\": ", r.Price);
+    TextMember(out, "      \"order_type\": ", r.OrderType);
+    TextMember(out, "      \"buyer\": ", r.Buyer);
+    TextMember(out, "      \"seller\": ", r.Seller);
+    TextMember(out, "      \"location\": ", r.Location);
+    TextMember(out, "      \"date\": ", r.Date);
+    TextMember(out, "      \"index\": ", IndexText(digits, r));
+    out.append("      \"raw\": ");
+    out.text(r.Raw);
+    out.append("\n    }");
+}
+
+// Writes the whole document to `out`, calling `flush` with each receipt once it is written, so
+// that a caller may hand the bytes on. Whether the list is absent shows only at its end: no
+// receipt, null.
+template <typename Out, typename List, typename Flush>
+void WriteDocument(Out& out, const List& list, Flush flush) {
+    out.append("{\n  \"Receipts\": ");
+    if (list.emptyList()) {
+        out.append("[]\n}");
         return;
     }
-    const std::vector<Receipt>& list = *rs.Receipts;
-    if (list.empty()) {
-        out += "{\n  \"Receipts\": []\n}";
-        return;
-    }
-    out += "{\n  \"Receipts\": [\n";
-    for (size_t k = 0; k < list.size(); ++k) {
-        AppendReceipt(out, list[k]);
-        out += k + 1 < list.size() ? ",\n" : "\n";
-        flush(out);
-    }
-    out += "  ]\n}";
+    bool any = false;
+    list.forEach([&](const auto& r) {
+        out.append(any ? ",\n" : "[\n");
+        any = true;
+        WriteReceipt(out, r);
+        flush(r);
+    });
+    out.append(any ? "\n  ]\n}" : "null\n}");
+}
+
+template <typename List>
+std::string Encode(const List& list) {
+    SizeCounter counter;
+    WriteDocument(counter, list, [](const auto&) {});
+    std::string document(counter.size, '\0');
+    StringSink sink(document);
+    SinkWriter writer{sink};
+    WriteDocument(writer, list, [](const auto&) {});
+    sink.Finish();
+    return document;
+}
+
+template <typename List>
+void Stream(const List& list, const std::function<void(std::string_view)>& write) {
+    std::string chunk(2 * kStreamChunk, '\0');
+    StringSink sink(chunk);
+    SinkWriter writer{sink};
+    WriteDocument(writer, list, [&](const auto&) {
+        if (sink.size() >= kStreamChunk) {
+            write(sink.view());
+            sink.clear();
+        }
+    });
+    write(sink.view());
 }
 
 }  // namespace
 
 std::string EncodeUploadDocument(const Receipts& rs) {
-    std::string out;
-    if (rs.Receipts) {
-        size_t expected = 32;
-        for (const Receipt& r : *rs.Receipts) {
-            expected += ExpectedSize(r);
+    return Encode(RecordList{rs});
+}
+
+std::string EncodeUploadDocument(const MailReceipts& receipts,
+                                 const std::function<void(std::string_view block)>& written) {
+    const BlockList list{receipts};
+    SizeCounter counter;
+    WriteDocument(counter, list, [](const auto&) {});
+    std::string document;
+    document.reserve(counter.size);
+    AppendWriter writer{document};
+    WriteDocument(writer, list, [&](const ReceiptView& r) {
+        if (written) {
+            written(r.Raw);
         }
-        out.reserve(expected);
-    }
-    WriteDocument(rs, out, [](std::string&) {});
-    return out;
+    });
+    return document;
 }
 
 void StreamUploadDocument(const Receipts& rs, const std::function<void(std::string_view)>& write) {
-    std::string chunk;
-    chunk.reserve(2 * kStreamChunk);
-    WriteDocument(rs, chunk, [&](std::string& out) {
-        if (out.size() >= kStreamChunk) {
-            write(out);
-            out.clear();
-        }
-    });
-    write(chunk);
+    Stream(RecordList{rs}, write);
+}
+
+void StreamUploadDocumentOfMail(std::string_view mail,
+                                const std::function<void(std::string_view)>& write) {
+    Stream(MailScan{mail}, write);
 }
 
 }  // namespace vendlore
