@@ -115,7 +115,7 @@ void ProcessPage::runBatch() {
 }
 
 std::optional<std::string> ProcessPage::deriveClientId() {
-    const auto machineId = RunBlocking([&] { return context_.machineId(); });
+    const auto machineId = RunBlocking(context_.window, [&] { return context_.machineId(); });
     if (!machineId) {
         return std::nullopt;
     }
@@ -128,7 +128,7 @@ std::optional<std::string> ProcessPage::deriveClientId() {
 
 std::optional<Result<std::vector<FileUri>>> ProcessPage::listMailFolder(
     const std::string& folderText) {
-    return RunBlocking([&]() -> Result<std::vector<FileUri>> {
+    return RunBlocking(context_.window, [&]() -> Result<std::vector<FileUri>> {
         Result<ParsedUri> folder = ParseUri(folderText);
         if (!folder) {
             return folder.error();
@@ -189,6 +189,7 @@ std::optional<bool> ProcessPage::uploadMail(const FileUri& entry, const std::str
     upload.http.abort = &abort;
     const bool csv = csv_;
     const auto outcome = RunBlocking(
+        context_.window,
         [&] { return ProcessFile(entry, apikey, context_.clientVersion, csv, upload); }, &abort);
     if (!outcome) {
         return std::nullopt;
@@ -236,8 +237,8 @@ bool ProcessPage::uploadFolder() {
     while (true) {
         // The pauses and the skipped files stay on the worker; only uploads come back here.
         AbortSignal pause;
-        const auto next =
-            RunBlocking([&] { return findNextUpload(entries, from, ledger, pause); }, &pause);
+        const auto next = RunBlocking(
+            context_.window, [&] { return findNextUpload(entries, from, ledger, pause); }, &pause);
         if (!next || !alive) {
             return false;
         }
