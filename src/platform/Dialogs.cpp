@@ -1,10 +1,43 @@
 #include "platform/Dialogs.h"
 
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QString>
 
 namespace vendlore {
 namespace {
+
+// A window manager draws the title in a bold face beside an icon and three buttons; QMessageBox
+// leaves only 50 px for those, so a notice with a short text cut its title. Before the box sizes
+// itself (on showing, and again when the font or title changes), its buttons row is made wide
+// enough to carry the whole title bar.
+class TitleRoom : public QObject {
+public:
+    explicit TitleRoom(QMessageBox* box) : QObject(box), box_(box) {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == box_ && (type == QEvent::Show || type == QEvent::FontChange ||
+                                type == QEvent::WindowTitleChange)) {
+            QFont bold = box_->font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            const int width = metrics.horizontalAdvance(box_->windowTitle()) + 6 * metrics.height();
+            if (auto* buttons = box_->findChild<QDialogButtonBox*>()) {
+                buttons->setMinimumWidth(width);
+            }
+        }
+        return false;
+    }
+
+private:
+    QMessageBox* box_;
+};
 
 QMessageBox* ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& objectName,
                          const QString& title, const QString& text) {
@@ -16,6 +49,7 @@ QMessageBox* ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString&
     box->setAccessibleName(title);
     box->setAccessibleDescription(text);
     box->setWindowModality(Qt::WindowModal);
+    new TitleRoom(box);
     // Window-modal, and the caller goes on. Opened from the event queue, so that input held back
     // while work waited reaches its widgets before the dialog blocks the window.
     QMetaObject::invokeMethod(box, qOverload<>(&QMessageBox::open), Qt::QueuedConnection);

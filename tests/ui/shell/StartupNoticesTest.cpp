@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <qpa/qplatformwindow.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -10,6 +13,7 @@
 
 #include "gui_support/WaitUntil.h"
 #include "support/CaptureStderr.h"
+#include "ui/Metadata.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/Startup.h"
 
@@ -54,6 +58,40 @@ TEST_F(StartupNotices, UpdateAndMessageShowTwoNoticesWithTheMessageOnTop) {
     EXPECT_EQ(below->text(), "version v0.7.0 is available\nGo to the Welcome page for details");
     EXPECT_TRUE(below->isVisible());
     EXPECT_EQ(below->parentWidget(), window.get());
+}
+
+// The title as the X11 plugin hands it to the window manager (_NET_WM_NAME).
+struct X11Title : QPlatformWindow {
+    static QString Of(const QWidget& window) {
+        return formatWindowTitle(window.windowTitle(), QString::fromUtf8(" \u2014 "));
+    }
+};
+
+TEST_F(StartupNotices, WindowsAndNoticesKeepTheirExactTitles) {
+    RegisterMetadata(*qApp);
+    Answer("v0.7.0", "Servers down");
+    const auto window = ShowMainWindow(QStringLiteral("process"));
+    QWidget* appearance = window->openAppearanceWindow();
+    AnnounceNews(window.get(), release_);
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    ASSERT_TRUE(test::WaitUntil([&] { return boxes[0]->isVisible() && boxes[1]->isVisible(); }));
+
+    const struct {
+        QWidget* window;
+        const char* title;
+    } rows[] = {{window.get(), "Vendlore"},
+                {appearance, "Appearance"},
+                {boxes[0], "Update Available"},
+                {boxes[1], "Vendlore Message"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        EXPECT_EQ(X11Title::Of(*row.window), QString::fromUtf8(row.title));
+    }
+    // The name stays the application's for screen readers.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->text(QAccessible::Name), "Vendlore");
 }
 
 TEST_F(StartupNotices, NoNewsShowsNothingAndFailuresAreLoggedOncePerRequest) {
