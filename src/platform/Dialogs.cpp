@@ -1,10 +1,14 @@
 #include "platform/Dialogs.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QString>
+#include <QWindow>
 
 namespace vendlore {
 namespace {
@@ -39,8 +43,28 @@ private:
     QMessageBox* box_;
 };
 
+// Keys sent to a window that a modal box blocks are dropped. When notices stack, the window
+// manager and Qt do not always agree where the focus is: with two notices opening at once Qt can
+// end up with the blocked main window focused while the manager shows the top notice focused,
+// and when the top notice closes the focus falls to the main window, not to the notice below.
+// So a focus that lands on a blocked window goes on to the top modal box.
+void HandFocusToBlockingBox(QWindow* focused) {
+    if (focused == nullptr || !QGuiApplicationPrivate::instance()->isWindowBlocked(focused)) {
+        return;
+    }
+    // The modal window shown last is on top; it is never blocked itself.
+    if (QWindow* top = QGuiApplication::modalWindow(); top != nullptr && top != focused) {
+        top->requestActivate();
+    }
+}
+
 QMessageBox* ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& objectName,
                          const QString& title, const QString& text) {
+    static const bool focusFollowsModality = [] {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, HandFocusToBlockingBox);
+        return true;
+    }();
+    (void)focusFollowsModality;
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
     box->setObjectName(objectName);
     // Texts come from servers, files and errors: markup in them must stay literal.
