@@ -665,6 +665,9 @@ TEST_F(ProcessPageTest, ClosingTheWindowDuringAnUploadAbortsItAndEndsTheProgram)
     closer.start(10);
 
     EXPECT_EQ(QApplication::exec(), 0);
+    // Closing the last window also posted a Quit; left in the queue, it would end the waits of
+    // the next test at once.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 
     EXPECT_TRUE(batchReturned);
     EXPECT_FALSE(main.isVisible());
