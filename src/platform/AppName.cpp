@@ -38,8 +38,4 @@ void NameApplication(const QString& displayName) {
     StoredName() = displayName;
 }
 
-QString ApplicationDisplayName() {
-    return StoredName();
-}
-
 }  // namespace vendlore

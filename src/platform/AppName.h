@@ -9,7 +9,4 @@ namespace vendlore {
 // already end with it ("Appearance — Vendlore"), and every title is to read exactly as set.
 void NameApplication(const QString& displayName);
 
-// The name given above; empty before.
-QString ApplicationDisplayName();
-
 }  // namespace vendlore
