@@ -12,7 +12,7 @@
 
 namespace vendlore::detail {
 
-bool RunOnWorkerAndWait(const std::function<void()>& job, AbortSignal* abort) {
+bool RunOnWorkerAndWait(const std::function<void()>& job, QWidget* window, AbortSignal* abort) {
     if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown()) {
         return false;  // nobody is left to wait for the answer
     }
@@ -36,7 +36,7 @@ bool RunOnWorkerAndWait(const std::function<void()>& job, AbortSignal* abort) {
     // filter rather than by ExcludeUserInputEvents, which would also hold back a request to
     // close the main window until the work is done.
     if (!done.load()) {
-        const InputHold hold;
+        const InputHold hold(window);
         loop.exec();
     }
     const bool completed = done.load();

@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+class QWidget;
+
 namespace vendlore {
 
 class AbortSignal;
@@ -17,18 +19,20 @@ using BlockingValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 namespace detail {
 
 // Runs `job` on a worker thread while the calling (GUI) thread waits in a local event loop that
-// holds user input back. True when the job completed; false when the application quit first,
-// after `abort` (if any) was raised. The worker has finished either way.
-bool RunOnWorkerAndWait(const std::function<void()>& job, AbortSignal* abort);
+// holds back user input to `window` (see RunBlocking). True when the job completed; false when the
+// application quit first, after `abort` (if any) was raised. The worker has finished either way.
+bool RunOnWorkerAndWait(const std::function<void()>& job, QWidget* window, AbortSignal* abort);
 
 }  // namespace detail
 
 // Runs `work` on a worker thread and returns its result, while drawing, timers and posted events
-// go on; user input is held and delivered afterwards, in order. Returns nothing when the
+// go on. `window` is the window whose handler waits (any widget in it): user input to it and to
+// its dialogs is held and delivered afterwards, in order, while other windows take input at once;
+// nullptr holds nothing. Returns nothing when the
 // application quits during the wait (or already is): `abort` is raised and the worker joined.
 // This is the program's only nested event loop; callers re-check (QPointer) what they touch after.
 template <typename F>
-auto RunBlocking(F&& work, AbortSignal* abort = nullptr)
+auto RunBlocking(QWidget* window, F&& work, AbortSignal* abort = nullptr)
     -> std::optional<BlockingValue<std::invoke_result_t<F>>> {
     using Value = std::invoke_result_t<F>;
     std::optional<BlockingValue<Value>> result;
@@ -41,7 +45,7 @@ auto RunBlocking(F&& work, AbortSignal* abort = nullptr)
                 result.emplace(std::invoke(std::forward<F>(work)));
             }
         },
-        abort);
+        window, abort);
     if (!completed) {
         return std::nullopt;
     }

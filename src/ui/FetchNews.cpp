@@ -4,10 +4,12 @@
 
 namespace vendlore {
 
-std::optional<News> FetchNews(News (*request)(const ReleaseOptions&), ReleaseOptions options) {
+std::optional<News> FetchNews(QWidget* window, News (*request)(const ReleaseOptions&),
+                              ReleaseOptions options) {
     AbortSignal abort;
     options.http.abort = &abort;
-    return RunBlocking([&] { return request(options); }, &abort);
+    return RunBlocking(
+        window, [&] { return request(options); }, &abort);
 }
 
 }  // namespace vendlore

@@ -4,10 +4,14 @@
 
 #include "core/release/ReleaseInfo.h"
 
+class QWidget;
+
 namespace vendlore {
 
-// Runs one release-information request (Check or Message) while the windows keep drawing;
-// gives nothing when the client is closing, in which case the request is aborted.
-std::optional<News> FetchNews(News (*request)(const ReleaseOptions&), ReleaseOptions options);
+// Runs one release-information request (Check or Message) while the windows keep drawing and
+// input to `window` waits; gives nothing when the client is closing, in which case the request
+// is aborted.
+std::optional<News> FetchNews(QWidget* window, News (*request)(const ReleaseOptions&),
+                              ReleaseOptions options);
 
 }  // namespace vendlore

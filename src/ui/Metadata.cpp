@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "platform/AppName.h"
 #include "ui/resources/DecodeImage.h"
 #include "ui/resources/Resources.h"
 #include "vendlore/BuildConfig.h"
@@ -27,7 +28,7 @@ const AppMetadata& Metadata() {
 void RegisterMetadata(QApplication& app) {
     const AppMetadata& metadata = Metadata();
     app.setApplicationName(QString::fromLatin1(build::kAppId));
-    app.setApplicationDisplayName(metadata.name);
+    NameApplication(metadata.name);  // not Qt's display name: that would end every title
     app.setApplicationVersion(metadata.version);
     app.setDesktopFileName(QString::fromLatin1(build::kAppId));
     DecodeImageAsync(IconResource().content, QSize(256, 256), &app, [](const QImage& icon) {

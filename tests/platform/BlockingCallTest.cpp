@@ -2,9 +2,11 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/net/HttpClient.h"
 #include "gui_support/WaitUntil.h"
@@ -46,7 +49,7 @@ protected:
 
 TEST(RunBlocking, ReturnsWhatTheWorkerMade) {
     std::thread::id workerThread;
-    const auto text = RunBlocking([&] {
+    const auto text = RunBlocking(nullptr, [&] {
         workerThread = std::this_thread::get_id();
         return std::string("done");
     });
@@ -54,13 +57,13 @@ TEST(RunBlocking, ReturnsWhatTheWorkerMade) {
     EXPECT_EQ(*text, "done");
     EXPECT_NE(workerThread, std::this_thread::get_id());
 
-    const auto owned = RunBlocking([] { return std::make_unique<int>(7); });
+    const auto owned = RunBlocking(nullptr, [] { return std::make_unique<int>(7); });
     ASSERT_TRUE(owned.has_value());
     ASSERT_NE(*owned, nullptr);
     EXPECT_EQ(**owned, 7);
 
     bool ran = false;
-    const std::optional<std::monostate> nothing = RunBlocking([&] { ran = true; });
+    const std::optional<std::monostate> nothing = RunBlocking(nullptr, [&] { ran = true; });
     EXPECT_TRUE(nothing.has_value());
     EXPECT_TRUE(ran);
 }
@@ -87,7 +90,7 @@ TEST(RunBlocking, TimersDrawingAndPostedEventsGoOnDuringWait) {
     struct Seen {
         bool timer, paint, posted;
     };
-    const auto seen = RunBlocking([&] {
+    const auto seen = RunBlocking(nullptr, [&] {
         QMetaObject::invokeMethod(
             &receiver, [&] { postedRan = true; }, Qt::QueuedConnection);
         return Seen{WorkerWaitsFor([&] { return timerFired.load(); }),
@@ -100,42 +103,124 @@ TEST(RunBlocking, TimersDrawingAndPostedEventsGoOnDuringWait) {
     EXPECT_TRUE(seen->posted);
 }
 
-TEST(RunBlocking, HoldsUserInputAndDeliversItInOrderAfterwards) {
-    QLineEdit entry;
-    entry.show();
-    entry.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&entry));
-    entry.setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return entry.hasFocus(); }));
-    QWindow* window = entry.windowHandle();
-    ASSERT_NE(window, nullptr);
-
-    // Keys come in as the window system would send them; QTest's key clicks skip the queue
-    // that the wait holds back.
-    std::atomic<bool> release{false};
-    QString textDuringWait = "(not read)";
-    QTimer::singleShot(0, &entry, [&] {
-        for (const char key : std::string("wait")) {
-            const int code = Qt::Key_A + (key - 'a');
-            const QString text(QChar::fromLatin1(key));
-            QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, code, Qt::NoModifier,
-                                                   text);
-            QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, code, Qt::NoModifier,
-                                                   text);
+// Keys as the window system sends them, to the focused widget of `window`'s window; QTest's
+// key clicks skip the queue that a wait holds back.
+void TypeInto(QWidget* window, const std::string& letters) {
+    for (const char key : letters) {
+        const int code = Qt::Key_A + (key - 'a');
+        const QString text(QChar::fromLatin1(key));
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWindowSystemInterface::handleKeyEvent(window->window()->windowHandle(), type, code,
+                                                   Qt::NoModifier, text);
         }
-        // Unheld keys would be in by now: the next loop pass delivers them.
-        QTimer::singleShot(100, &entry, [&] {
-            textDuringWait = entry.text();
-            release = true;
+    }
+}
+
+// An entry with the focus in a shown window.
+void ShowFocused(QLineEdit* entry) {
+    QWidget* window = entry->window();
+    window->resize(200, 80);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    entry->setFocus();
+    ASSERT_EQ(window->focusWidget(), entry);
+}
+
+// Unheld input is in after one loop pass; this leaves it a good many.
+constexpr auto kSettle = 100ms;
+
+TEST(RunBlocking, HoldsInputToTheBusyWindowAndItsDialogsOnly) {
+    struct Row {
+        const char* name;
+        std::function<QLineEdit*(QWidget& busy, QWidget& unrelated)> entryIn;
+        bool held;
+    };
+    const auto entryInWindow = [](QWidget* window) {
+        auto* entry = new QLineEdit(window);
+        (new QVBoxLayout(window))->addWidget(entry);
+        return entry;
+    };
+    const Row rows[] = {
+        {"the busy window", [](QWidget& busy, QWidget&) { return busy.findChild<QLineEdit*>(); },
+         true},
+        {"a dialog of the busy window",
+         [&](QWidget& busy, QWidget&) { return entryInWindow(new QDialog(&busy)); }, true},
+        {"a window of its own opened from the busy window",
+         [&](QWidget& busy, QWidget&) { return entryInWindow(new QWidget(&busy, Qt::Window)); },
+         false},
+        {"an unrelated window",
+         [&](QWidget&, QWidget& unrelated) { return entryInWindow(&unrelated); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget busy;
+        QLineEdit* busyEntry = entryInWindow(&busy);
+        ShowFocused(busyEntry);
+        QWidget unrelated;
+        QLineEdit* entry = row.entryIn(busy, unrelated);
+        ShowFocused(entry);
+
+        std::atomic<bool> release{false};
+        QString textDuringWait = "(not read)";
+        QTimer::singleShot(0, &busy, [&] {
+            TypeInto(entry, "wait");
+            QTimer::singleShot(kSettle, &busy, [&] {
+                textDuringWait = entry->text();
+                release = true;
+            });
+        });
+
+        const auto result =
+            RunBlocking(&busy, [&] { return WorkerWaitsFor([&] { return release.load(); }); });
+
+        ASSERT_TRUE(result.has_value());
+        ASSERT_TRUE(*result) << "the worker was never released";
+        EXPECT_EQ(textDuringWait, QString::fromLatin1(row.held ? "" : "wait"));
+        EXPECT_TRUE(WaitUntil([&] { return entry->text() == "wait"; }))
+            << entry->text().toStdString();
+    }
+}
+
+// A second window waits while the first one does: each holds its own input, and the inner wait
+// hands its window's input over when it ends, while the outer one still holds.
+TEST(RunBlocking, NestedWaitsEachHoldTheirOwnWindow) {
+    QWidget outer;
+    auto* outerEntry = new QLineEdit(&outer);
+    ShowFocused(outerEntry);
+    QWidget inner;
+    auto* innerEntry = new QLineEdit(&inner);
+    ShowFocused(innerEntry);
+
+    std::atomic<bool> releaseOuter{false};
+    std::atomic<bool> releaseInner{false};
+    std::vector<std::string> seen;
+    const auto look = [&](const char* when) {
+        seen.push_back(std::string(when) + ": outer \"" + outerEntry->text().toStdString() +
+                       "\", inner \"" + innerEntry->text().toStdString() + '"');
+    };
+    QTimer::singleShot(0, &inner, [&] {
+        QTimer::singleShot(0, &inner, [&] {
+            TypeInto(outerEntry, "ab");
+            TypeInto(innerEntry, "cd");
+            QTimer::singleShot(kSettle, &inner, [&] {
+                look("both wait");
+                releaseInner = true;
+            });
+        });
+        RunBlocking(&inner, [&] { WorkerWaitsFor([&] { return releaseInner.load(); }); });
+        QTimer::singleShot(kSettle, &outer, [&] {
+            look("inner done");
+            releaseOuter = true;
         });
     });
 
-    const auto result = RunBlocking([&] { return WorkerWaitsFor([&] { return release.load(); }); });
+    RunBlocking(&outer, [&] { WorkerWaitsFor([&] { return releaseOuter.load(); }); });
+    WaitUntil([&] { return outerEntry->text() == "ab"; });
+    look("both done");
 
-    ASSERT_TRUE(result.has_value());
-    ASSERT_TRUE(*result) << "the worker was never released";
-    EXPECT_EQ(textDuringWait, "");
-    EXPECT_TRUE(WaitUntil([&] { return entry.text() == "wait"; })) << entry.text().toStdString();
+    EXPECT_EQ(seen, (std::vector<std::string>{"both wait: outer \"\", inner \"\"",
+                                              "inner done: outer \"\", inner \"cd\"",
+                                              "both done: outer \"ab\", inner \"cd\""}));
 }
 
 TEST(RunBlocking, QuittingAbortsTheWorkAndReturnsNothing) {
@@ -161,6 +246,7 @@ TEST(RunBlocking, QuittingAbortsTheWorkAndReturnsNothing) {
                 QTimer::singleShot(20, qApp, [] { QCoreApplication::exit(0); });
             }
             result = RunBlocking(
+                nullptr,
                 [&] {
                     workerSawAbort = WorkerWaitsFor([&] { return abort.aborted(); });
                     workerFinished = true;
@@ -180,7 +266,7 @@ TEST(RunBlocking, QuittingAbortsTheWorkAndReturnsNothing) {
     }
 
     // The application goes on working after the quit request was answered.
-    EXPECT_EQ(RunBlocking([] { return 5; }), std::optional<int>(5));
+    EXPECT_EQ(RunBlocking(nullptr, [] { return 5; }), std::optional<int>(5));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -107,6 +108,40 @@ TEST(Dialogs, ErrorTextStartsWithCapital) {
         ASSERT_FALSE(box.isNull());
         EXPECT_EQ(box->text(), row.shown);
         box->close();
+    }
+}
+
+// Room for the window manager's title bar: the title in bold beside an icon and three buttons,
+// each at least a line high.
+int TitleBarWidth(const QString& title, QFont font) {
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 4 * metrics.height();
+}
+
+TEST(Dialogs, NoticesAreWideEnoughForTheirTitle) {
+    const QFont applicationFont = QApplication::font();
+    QWidget parent;
+    parent.show();
+    for (const char* title : {"Update Available", "Vendlore Message", "Error"}) {
+        SCOPED_TRACE(title);
+        const ModalRescue rescue;
+        const QPointer<QMessageBox> box = ShowInformation(&parent, title, "x");
+        const auto wideEnough = [&](const QFont& font) {
+            return !box.isNull() && box->width() >= TitleBarWidth(title, font);
+        };
+        ASSERT_TRUE(WaitUntil([&] { return box.isNull() || box->isVisible(); }));
+        EXPECT_TRUE(wideEnough(applicationFont));
+
+        // A larger scale arrives as a new application font while the notice is open.
+        QFont larger = applicationFont;
+        larger.setPointSizeF(applicationFont.pointSizeF() * 2);
+        QApplication::setFont(larger);
+        EXPECT_TRUE(WaitUntil([&] { return wideEnough(larger); }));
+        QApplication::setFont(applicationFont);
+        if (box) {
+            box->close();
+        }
     }
 }
 

@@ -31,7 +31,8 @@ TEST(InputHold, CloseRequestsPassWhileWorkWaits) {
         }
     });
     watcher.start(5);
-    const auto result = RunBlocking([&] { return stop.SleepFor(std::chrono::seconds(30)); });
+    const auto result =
+        RunBlocking(&window, [&] { return stop.SleepFor(std::chrono::seconds(30)); });
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(*result) << "the pause was cut short by the close, not waited out";
     EXPECT_TRUE(closedDuringWork);

@@ -112,7 +112,7 @@ void ProcessPage::runBatch() {
 }
 
 std::optional<std::string> ProcessPage::deriveClientId() {
-    const auto machineId = RunBlocking([&] { return context_.machineId(); });
+    const auto machineId = RunBlocking(context_.window, [&] { return context_.machineId(); });
     if (!machineId) {
         return std::nullopt;
     }
@@ -125,7 +125,7 @@ std::optional<std::string> ProcessPage::deriveClientId() {
 
 std::optional<Result<std::vector<FileUri>>> ProcessPage::listMailFolder(
     const std::string& folderText) {
-    return RunBlocking([&]() -> Result<std::vector<FileUri>> {
+    return RunBlocking(context_.window, [&]() -> Result<std::vector<FileUri>> {
         Result<ParsedUri> folder = ParseUri(folderText);
         if (!folder) {
             return folder.error();
@@ -169,13 +169,15 @@ void ProcessPage::showFromWorker(const QString& text) const {
     }
     statusUpdateQueued_ = true;
     QMetaObject::invokeMethod(
-        fileText_,
-        [this] {
-            const std::lock_guard lock(statusMutex_);
-            fileText_->setText(pendingStatus_);
-            statusUpdateQueued_ = false;
-        },
-        Qt::QueuedConnection);
+        fileText_, [this] { showPendingStatus(); }, Qt::QueuedConnection);
+}
+
+void ProcessPage::showPendingStatus() const {
+    const std::lock_guard lock(statusMutex_);
+    if (statusUpdateQueued_) {
+        fileText_->setText(pendingStatus_);
+        statusUpdateQueued_ = false;
+    }
 }
 
 std::optional<bool> ProcessPage::uploadMail(const FileUri& entry, const std::string& apikey) {
@@ -186,6 +188,7 @@ std::optional<bool> ProcessPage::uploadMail(const FileUri& entry, const std::str
     upload.http.abort = &abort;
     const bool csv = csv_;
     const auto outcome = RunBlocking(
+        context_.window,
         [&] { return ProcessFile(entry, apikey, context_.clientVersion, csv, upload); }, &abort);
     if (!outcome) {
         return std::nullopt;
@@ -233,11 +236,14 @@ bool ProcessPage::uploadFolder() {
     while (true) {
         // The pauses and the skipped files stay on the worker; only uploads come back here.
         AbortSignal pause;
-        const auto next =
-            RunBlocking([&] { return findNextUpload(entries, from, ledger, pause); }, &pause);
+        const auto next = RunBlocking(
+            context_.window, [&] { return findNextUpload(entries, from, ledger, pause); }, &pause);
         if (!next || !alive) {
             return false;
         }
+        // The worker may finish before its queued update is delivered; the label must not lag
+        // behind the bar.
+        showPendingStatus();
         if (next->index == entries.size()) {
             break;
         }

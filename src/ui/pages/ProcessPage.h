@@ -51,6 +51,8 @@ private:
                               const Ledger& ledger, AbortSignal& pause) const;
     // From the worker: shows `text` in the status label on the GUI thread.
     void showFromWorker(const QString& text) const;
+    // On the GUI thread: shows the worker's newest text if it is not shown yet.
+    void showPendingStatus() const;
     void finishBatch();
     void showError(const std::string& text);
 

@@ -125,12 +125,13 @@ QWidget* welcomeScreen(const PageContext& context) {
                           QString::fromUtf8(build::kWebsiteUrl)));
     QWidget* version = Centered(MakeVersionLabel());
 
-    const std::optional<News> message = FetchNews(Message, context.release);
+    const std::optional<News> message = FetchNews(context.window, Message, context.release);
     if (message && message->update) {
         return CenteredBox({MakeHeadline(Layout::Message), Centered(MakeMessageGrid(message->text)),
                             logo, site, version});
     }
-    const std::optional<News> check = message ? FetchNews(Check, context.release) : std::nullopt;
+    const std::optional<News> check =
+        message ? FetchNews(context.window, Check, context.release) : std::nullopt;
     if (check && check->update) {
         LinkLabel* update = MakeLink(
             QStringLiteral("updateLink"),

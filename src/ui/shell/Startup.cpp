@@ -18,8 +18,8 @@ namespace vendlore {
 
 void AnnounceNews(QWidget* window, const ReleaseOptions& release) {
     const QPointer<QWidget> alive(window);
-    const std::optional<News> update = FetchNews(Check, release);
-    const std::optional<News> message = update ? FetchNews(Message, release) : std::nullopt;
+    const std::optional<News> update = FetchNews(window, Check, release);
+    const std::optional<News> message = update ? FetchNews(window, Message, release) : std::nullopt;
     if (!alive || !message) {
         return;  // the client is closing
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -16,20 +17,26 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "support/CaptureStderr.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
+#include "ui/appearance/AppearanceEditor.h"
+#include "ui/appearance/ColorSwatch.h"
 #include "ui/pages/ProcessPage.h"
 #include "ui/pages/ShownDialogs.h"
+#include "ui/shell/MainWindow.h"
 
 namespace vendlore {
 namespace {
@@ -518,6 +525,105 @@ TEST_F(ProcessPageTest, PausesARealSecondBeforeEachMailFile) {
 
     EXPECT_GE(took, 2s);
     EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b"}));
+}
+
+// Presses and releases the left button over `target` (its centre, or `point` in it), as the
+// window system sends it.
+void PressFromOutside(QWidget* target, std::optional<QPoint> point = std::nullopt) {
+    QWidget* window = target->window();
+    const QPoint center = point.value_or(target->rect().center());
+    const QPoint at = target->mapTo(window, center);
+    const QPoint global = target->mapToGlobal(center);
+    QWindowSystemInterface::handleMouseEvent(window->windowHandle(), at, global, Qt::LeftButton,
+                                             Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(window->windowHandle(), at, global, Qt::NoButton,
+                                             Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+std::string StoredPrimaryColor() {
+    QFile file(QString::fromStdString(AppearanceSettingsPath()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "(no file)";
+    }
+    return QJsonDocument::fromJson(file.readAll())["primary_color"].toString().toStdString();
+}
+
+// An appearance window has its own queue: while an upload waits for a slow service, the
+// editor answers at once, and presses in the main window wait for the batch, then run in order.
+TEST_F(ProcessPageTest, AnAppearanceWindowWorksWhileABatchHoldsTheMainWindow) {
+    Mail("a.txt");
+    std::atomic<bool> uploadArrived{false};
+    std::atomic<bool> answer{false};
+    server_.SetHandler([&](const RecordedRequest&) {
+        uploadArrived = true;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!answer && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return CannedResponse{};
+    });
+    ASSERT_FALSE(preferences_.SetString(QStringLiteral("currentPage"), QStringLiteral("process"))
+                     .has_value());
+    MainWindow main(context_);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QWidget* appearance = main.openAppearanceWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(appearance));
+    auto* editor = appearance->findChild<AppearanceEditor*>();
+    auto* purple = appearance->findChild<ColorSwatch*>(QStringLiteral("swatch-purple"));
+    auto* apply = appearance->findChild<QPushButton*>(QStringLiteral("applyButton"));
+    auto* csv = main.findChild<QCheckBox*>(QStringLiteral("csvCheck"));
+    auto* reset = main.findChild<QPushButton*>(QStringLiteral("resetButton"));
+    auto* upload = main.findChild<QPushButton*>(QStringLiteral("uploadButton"));
+    ASSERT_TRUE(editor && purple && apply && csv && reset && upload);
+    ASSERT_FALSE(csv->isChecked());
+
+    std::vector<std::string> handled;
+    QObject::connect(purple, &ColorSwatch::tapped, editor, [&] {
+        handled.push_back("editor chose " + editor->settings().sharedSettings.PrimaryColor);
+    });
+    QObject::connect(apply, &QPushButton::clicked, editor,
+                     [&] { handled.push_back("editor stored " + StoredPrimaryColor()); });
+    const auto batchOver = [&] {
+        return !main.findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly).isEmpty();
+    };
+    QObject::connect(csv, &QCheckBox::toggled, &main, [&](bool on) {
+        handled.push_back(std::string("main CSV ") + (on ? "on" : "off") +
+                          (batchOver() ? " after the batch" : " during the batch"));
+    });
+    QObject::connect(reset, &QPushButton::clicked, &main, [&] {
+        handled.push_back(std::string("main Reset") +
+                          (batchOver() ? " after the batch" : " during the batch"));
+    });
+
+    // Runs inside the batch's wait: presses in both windows, then lets the service answer once
+    // the editor has had its turn (or after a while, when it never gets one).
+    QTimer script;
+    int waited = 0;
+    QObject::connect(&script, &QTimer::timeout, &main, [&] {
+        if (!uploadArrived) {
+            return;
+        }
+        if (waited++ == 0) {
+            PressFromOutside(purple);
+            PressFromOutside(apply);
+            PressFromOutside(csv, QPoint(csv->height() / 2, csv->height() / 2));  // on the box
+            PressFromOutside(reset);
+        } else if (handled.size() >= 2 || waited > 1000) {
+            script.stop();
+            handled.push_back("service answered");
+            answer = true;
+        }
+    });
+    script.start(5);
+    QTest::mouseClick(upload, Qt::LeftButton);
+    WaitUntil([&] { return handled.size() >= 5; });
+
+    EXPECT_EQ(handled, (std::vector<std::string>{"editor chose purple", "editor stored purple",
+                                                 "service answered", "main CSV on after the batch",
+                                                 "main Reset after the batch"}));
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a"}));
+    QFile::remove(QString::fromStdString(AppearanceSettingsPath()));
 }
 
 // Stands in for the main window: closing it ends the program.

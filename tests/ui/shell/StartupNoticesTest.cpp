@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWindow>
 
 #include <chrono>
 #include <regex>
@@ -14,12 +19,15 @@
 #include "platform/Preferences.h"
 #include "support/CaptureStderr.h"
 #include "support/TempDir.h"
+#include "ui/Metadata.h"
 #include "ui/UiHarness.h"
 #include "ui/pages/Page.h"
 #include "ui/shell/Startup.h"
 
 namespace vendlore {
 namespace {
+
+using namespace std::chrono_literals;
 
 using StartupNotices = test::UiHarness;
 
@@ -59,6 +67,82 @@ TEST_F(StartupNotices, UpdateAndMessageShowTwoNoticesWithTheMessageOnTop) {
     EXPECT_EQ(below->text(), "version v0.7.0 is available\nGo to the Welcome page for details");
     EXPECT_TRUE(below->isVisible());
     EXPECT_EQ(below->parentWidget(), window.get());
+}
+
+// Both notices answer the keyboard, the top one first: the key goes to whatever window has the
+// focus, as the window system sends it.
+TEST_F(StartupNotices, TheTopNoticeTakesTheKeysThenTheOneBelow) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        const char* text;
+    } rows[] = {{"Return", Qt::Key_Return, "\r"},
+                {"Space", Qt::Key_Space, " "},
+                {"Escape", Qt::Key_Escape, "\x1b"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Answer("v0.7.0", "Servers down");
+        const auto window = ShowMainWindow(QStringLiteral("process"));
+        AnnounceNews(window.get(), release_);
+        const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+        ASSERT_EQ(boxes.size(), 2);
+        const QPointer<QMessageBox> update(boxes[0]);
+        const QPointer<QMessageBox> message(boxes[1]);
+        ASSERT_TRUE(test::WaitUntil([&] { return update->isVisible() && message->isVisible(); }));
+        // As seen under X: the focus settles on the main window, under both notices.
+        QWindowSystemInterface::handleWindowActivated(window->windowHandle());
+        EXPECT_TRUE(test::WaitUntil(
+            [&] { return QGuiApplication::focusWindow() == message->windowHandle(); }, 2s))
+            << "the top notice did not take the focus";
+
+        const auto press = [&] {
+            QWindow* focus = QGuiApplication::focusWindow();
+            const QString text = QString::fromLatin1(row.text);
+            QWindowSystemInterface::handleKeyEvent(focus, QEvent::KeyPress, row.key, Qt::NoModifier,
+                                                   text);
+            QWindowSystemInterface::handleKeyEvent(focus, QEvent::KeyRelease, row.key,
+                                                   Qt::NoModifier, text);
+        };
+        press();
+        EXPECT_TRUE(test::WaitUntil([&] { return message.isNull(); })) << "the top notice stayed";
+        EXPECT_FALSE(update.isNull()) << "the notice below went with it";
+        press();
+        EXPECT_TRUE(test::WaitUntil([&] { return update.isNull(); })) << "the notice below stayed";
+    }
+}
+
+// The title as the X11 plugin hands it to the window manager (_NET_WM_NAME).
+struct X11Title : QPlatformWindow {
+    static QString Of(const QWidget& window) {
+        return formatWindowTitle(window.windowTitle(), QString::fromUtf8(" \u2014 "));
+    }
+};
+
+TEST_F(StartupNotices, WindowsAndNoticesKeepTheirExactTitles) {
+    RegisterMetadata(*qApp);
+    Answer("v0.7.0", "Servers down");
+    const auto window = ShowMainWindow(QStringLiteral("process"));
+    QWidget* appearance = window->openAppearanceWindow();
+    AnnounceNews(window.get(), release_);
+    const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    ASSERT_TRUE(test::WaitUntil([&] { return boxes[0]->isVisible() && boxes[1]->isVisible(); }));
+
+    const struct {
+        QWidget* window;
+        const char* title;
+    } rows[] = {{window.get(), "Vendlore"},
+                {appearance, "Appearance"},
+                {boxes[0], "Update Available"},
+                {boxes[1], "Vendlore Message"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        EXPECT_EQ(X11Title::Of(*row.window), QString::fromUtf8(row.title));
+    }
+    // The name stays the application's for screen readers.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->text(QAccessible::Name), "Vendlore");
 }
 
 TEST_F(StartupNotices, NoNewsShowsNothingAndFailuresAreLoggedOncePerRequest) {
