@@ -6,6 +6,7 @@
 
 #include "core/receipts/ProcessFile.h"
 #include "support/CaptureStderr.h"
+#include "support/Gzip.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 
@@ -236,6 +237,47 @@ TEST_F(ProcessFileTest, ClientFailuresAreApiErrorsWithOneLogLine) {
         const std::vector<std::string> log = LogTexts(capture);
         ASSERT_EQ(log.size(), 1u) << c.name;
         EXPECT_EQ(log[0], c.logStart + outcome.err->text) << c.name;
+    }
+}
+
+TEST_F(ProcessFileTest, AnswerBodyIsKeptUpToOneMebibyte) {
+    constexpr size_t kLimit = 1024 * 1024;
+    const std::string full(kLimit, 'x');
+    const struct {
+        std::string name;
+        CannedResponse answer;
+    } tooLarge[] = {
+        {"one byte over", {.status = "500 Internal Server Error", .body = full + "x"}},
+        {"gzip inflating to 256 MiB",
+         {.status = "500 Internal Server Error",
+          .headers = {{"Content-Encoding", "gzip"}},
+          .body = test::GzipZeros(size_t{256} << 20)}},
+        // The rest never arrives: only a transfer that stops at the limit ends before the time
+        // limit.
+        {"over the limit, then silence", {.body = full + full + full, .stallMidBody = true}},
+    };
+    for (const auto& c : tooLarge) {
+        server.Respond("/receipts", c.answer);
+        test::CaptureStderr capture;
+        const FileUri mail = Mail();
+        const ProcessOutcome outcome = Process(mail);
+        EXPECT_EQ(outcome.msg, "API error: " + mail.Printed()) << c.name;
+        ASSERT_TRUE(outcome.err.has_value()) << c.name;
+        EXPECT_TRUE(outcome.err->text.ends_with(": answer too large (more than 1 MiB)"))
+            << c.name << ": " << outcome.err->text.substr(0, 200);
+        const std::vector<std::string> log = LogTexts(capture);
+        ASSERT_EQ(log.size(), 1u) << c.name;
+        EXPECT_TRUE(log[0] == "Error reading body.  " + outcome.err->text) << c.name;
+    }
+    for (const bool gzip : {false, true}) {
+        server.Respond(
+            "/receipts",
+            CannedResponse{.status = "500 Internal Server Error", .body = full, .gzip = gzip});
+        const ProcessOutcome outcome = Process(Mail());
+        EXPECT_EQ(outcome.msg, "Bad response from server: ") << gzip;
+        ASSERT_TRUE(outcome.err.has_value());
+        EXPECT_TRUE(outcome.err->text == "500 Internal Server Error - " + full)
+            << "the whole body, gzip " << gzip;
     }
 }
 

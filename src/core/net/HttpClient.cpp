@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -29,11 +30,22 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
+using Clock = std::chrono::steady_clock;
+
+// Why the body callback ended the transfer.
+enum class Stop { None, TooLarge, TimedOut, Aborted };
+
 // What the callbacks learn about the answers while the transfer runs.
 struct Transfer {
     std::string statusText;
     std::string body;
     bool headersComplete = false;  // the last answer's header block has ended
+    // Set before the transfer starts; libcurl checks its own time limit only between reads,
+    // while one read of compressed bytes can inflate into a long run of body callbacks.
+    size_t maxBodyBytes = 0;
+    Clock::time_point deadline;
+    const AbortSignal* abort = nullptr;
+    Stop stop = Stop::None;
 };
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
@@ -55,9 +67,35 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// Returning less than was offered makes libcurl end the transfer at once.
 size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (transfer->abort != nullptr && transfer->abort->aborted()) {
+        transfer->stop = Stop::Aborted;
+        return 0;
+    }
+    if (Clock::now() >= transfer->deadline) {
+        transfer->stop = Stop::TimedOut;
+        return 0;
+    }
+    if (length > transfer->maxBodyBytes - transfer->body.size()) {
+        transfer->stop = Stop::TooLarge;
+        return 0;
+    }
+    transfer->body.append(data, length);
+    return length;
+}
+
+std::string SizeText(size_t bytes) {
+    constexpr size_t kKiB = 1024;
+    if (bytes != 0 && bytes % (kKiB * kKiB) == 0) {
+        return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+    }
+    if (bytes != 0 && bytes % kKiB == 0) {
+        return std::to_string(bytes / kKiB) + " KiB";
+    }
+    return std::to_string(bytes) + " bytes";
 }
 
 bool IsFollowedRedirect(long status) {
@@ -184,6 +222,10 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBodyData);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    transfer.maxBodyBytes = options.maxBodyBytes;
+    transfer.abort = options.abort;
+    const Clock::time_point start = Clock::now();
+    transfer.deadline = start + options.timeout;
 
     bool aborted = false;
     const CURLcode code = Perform(handle, options.abort, &aborted);
@@ -192,6 +234,20 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
     const bool inFinalBody =
         transfer.headersComplete && !IsFollowedRedirect(status) && code != CURLE_TOO_MANY_REDIRECTS;
     const HttpStage failedStage = inFinalBody ? HttpStage::Body : HttpStage::Response;
+    switch (transfer.stop) {
+        case Stop::TooLarge:
+            return Failure(HttpStage::Body, request,
+                           "answer too large (more than " + SizeText(options.maxBodyBytes) + ")");
+        case Stop::TimedOut: {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            return Failure(HttpStage::Body, request,
+                           "Operation timed out after " + std::to_string(elapsed.count()) +
+                               " milliseconds while reading the answer");
+        }
+        case Stop::Aborted: aborted = true; break;
+        case Stop::None: break;
+    }
     if (aborted) {
         return Failure(failedStage, request, "aborted");
     }
