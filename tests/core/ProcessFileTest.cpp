@@ -6,6 +6,7 @@
 
 #include "core/receipts/ProcessFile.h"
 #include "support/CaptureStderr.h"
+#include "support/Fifo.h"
 #include "support/Gzip.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
@@ -312,6 +313,26 @@ TEST_F(ProcessFileTest, UnreadableMailSendsNothing) {
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.Path("missing.csv")));
+}
+
+TEST_F(ProcessFileTest, OnlyARegularFileIsReadAsMail) {
+    const test::UnblockedFifo fifo(dir.Path("fifo.txt"));
+    std::filesystem::create_symlink("/dev/zero", dir.Path("zero.txt"));
+    std::filesystem::create_symlink(fifo.path(), dir.Path("to-fifo.txt"));
+    for (const char* name : {"fifo.txt", "zero.txt", "to-fifo.txt"}) {
+        const FileUri f{dir.Path(name)};
+        const ProcessOutcome outcome = Process(f, true);
+        EXPECT_EQ(outcome.msg, "failed to open file " + f.Printed()) << name;
+        ASSERT_TRUE(outcome.err.has_value()) << name;
+        EXPECT_EQ(outcome.err->text, "open " + f.path + ": not a regular file");
+    }
+    EXPECT_TRUE(server.Requests().empty());
+
+    server.Respond("/receipts", CannedResponse{});
+    std::filesystem::create_symlink(Mail().path, dir.Path("to-mail.txt"));
+    EXPECT_TRUE(Process(FileUri{dir.Path("to-mail.txt")}).ok()) << "a link to a mail is a mail";
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].body, kDocument);
 }
 
 TEST_F(ProcessFileTest, CsvSideFileIsWrittenBeforeTheUploadAndStays) {

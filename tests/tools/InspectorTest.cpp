@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -117,6 +118,18 @@ TEST(Inspector, UnreadableFileFailsWithTheUploadMessage) {
     EXPECT_EQ(folder.exitCode, 1);
     EXPECT_TRUE(folder.err.starts_with("failed to open file file://" + dir.path() + ": read "))
         << folder.err;
+
+    // Nothing else but a regular file is read: a FIFO would hold the inspector for ever, a
+    // device would fill its memory.
+    const test::UnblockedFifo fifo(dir.Path("fifo.txt"));
+    std::filesystem::create_symlink("/dev/zero", dir.Path("zero.txt"));
+    for (const std::string& path : {fifo.path(), dir.Path("zero.txt")}) {
+        const ProcessRun run = RunInspector(dir, {path});
+        EXPECT_EQ(run.exitCode, 1) << path;
+        EXPECT_EQ(run.out, "") << path;
+        EXPECT_EQ(run.err, "failed to open file file://" + path + ": open " + path +
+                               ": not a regular file\n");
+    }
 }
 
 TEST(Inspector, UsageErrorsAndHelp) {

@@ -24,6 +24,7 @@
 
 #include "gui_support/WaitUntil.h"
 #include "platform/Preferences.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 #include "ui/pages/ProcessPage.h"
@@ -567,6 +568,35 @@ TEST_F(ProcessPageTest, ClosingTheWindowDuringAnUploadAbortsItAndEndsTheProgram)
     QFile stored(preferences_.path());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QJsonDocument::fromJson(stored.readAll()).isObject());
+    EXPECT_EQ(StoredLedger(), kAbsent);
+}
+
+TEST_F(ProcessPageTest, AFifoNamedLikeAMailStopsTheBatchWithAnOpenErrorAndClosingEndsTheProgram) {
+    const test::UnblockedFifo fifo(mailDir_ + "/a.txt");
+    Mail("b.txt");
+    QuitOnClose main;
+    context_.window = &main;
+    auto* page = new ProcessPage(context_);
+    (new QVBoxLayout(&main))->addWidget(page);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    std::vector<ShownDialog> dialogs;
+    QTimer::singleShot(0, page, [&] {
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("uploadButton")),
+                          Qt::LeftButton);
+        dialogs = TakeDialogs(main);
+        QWindowSystemInterface::handleCloseEvent(main.windowHandle());
+    });
+
+    EXPECT_EQ(QApplication::exec(), 0);
+
+    const std::string path = mailDir_ + "/a.txt";
+    EXPECT_EQ(dialogs, std::vector<ShownDialog>{ErrorDialog(
+                           QString::fromStdString("Failed to open file file://" + path + ": open " +
+                                                  path + ": not a regular file"))});
+    EXPECT_TRUE(server_.Requests().empty()) << "the batch stops at the FIFO";
+    EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(StoredLedger(), kAbsent);
 }
 
