@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <vector>
+
 namespace vendlore {
 namespace {
 
@@ -20,6 +22,24 @@ QImage DecodeScaled(const QByteArray& png, QSize fitInside) {
     return reader.read();
 }
 
+struct SharedDecode {
+    QByteArray png;
+    QSize fitInside;
+    QFuture<QImage> image;
+};
+
+QFuture<QImage> Decode(QByteArray png, QSize fitInside) {
+    static std::vector<SharedDecode> decodes;  // GUI thread only; a few images at most
+    for (const SharedDecode& decode : decodes) {
+        if (decode.fitInside == fitInside && decode.png == png) {
+            return decode.image;
+        }
+    }
+    QFuture<QImage> image = QtConcurrent::run(DecodeScaled, png, fitInside);
+    decodes.push_back({std::move(png), fitInside, image});
+    return image;
+}
+
 }  // namespace
 
 void DecodeImageAsync(QByteArray png, QSize fitInside, QObject* context,
@@ -30,7 +50,7 @@ void DecodeImageAsync(QByteArray png, QSize fitInside, QObject* context,
                          use(watcher->result());
                          watcher->deleteLater();
                      });
-    watcher->setFuture(QtConcurrent::run(DecodeScaled, std::move(png), fitInside));
+    watcher->setFuture(Decode(std::move(png), fitInside));
 }
 
 }  // namespace vendlore

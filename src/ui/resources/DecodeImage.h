@@ -11,7 +11,9 @@ namespace vendlore {
 
 // Decodes a PNG off the GUI thread, scaled while decoding so that no full-size copy of a large
 // image is ever held, and hands the result to `use` on the GUI thread. Nothing is called when
-// `context` is gone by then.
+// `context` is gone by then. Calls from the GUI thread for the same bytes and size share one
+// decode, kept for the rest of the run: the emblem serves as window icon and logo, and the logo
+// is built anew with its page.
 void DecodeImageAsync(QByteArray png, QSize fitInside, QObject* context,
                       std::function<void(QImage)> use);
 
