@@ -6,6 +6,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 
 namespace vendlore {
 
@@ -16,5 +17,11 @@ namespace vendlore {
 // is built anew with its page.
 void DecodeImageAsync(QByteArray png, QSize fitInside, QObject* context,
                       std::function<void(QImage)> use);
+
+// Start-up: decodes asked for from now on wait until ReleaseDecodesAfterFirstFrame's window has
+// drawn its first frame (or is gone), so that the frame does not share the CPUs with images that
+// follow it anyway. GUI thread only.
+void HoldDecodes();
+void ReleaseDecodesAfterFirstFrame(QWidget& window);
 
 }  // namespace vendlore

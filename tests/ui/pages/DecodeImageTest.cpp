@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QObject>
+#include <QTest>
+#include <QThreadPool>
+#include <QWidget>
 
 #include <algorithm>
 #include <vector>
@@ -49,6 +53,37 @@ TEST(DecodeImage, FitsInsideTheSizeAndSharesOneDecodePerBytesAndSize) {
     }
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0], keys[1]) << "the same bytes at the same size are decoded once";
+}
+
+TEST(DecodeImage, HeldDecodesStartOnlyAfterTheWindowsFirstFrame) {
+    const QByteArray png = Png(QSize(30, 60), Qt::green);
+    QObject context;
+    std::vector<QImage> decoded;
+    HoldDecodes();
+    DecodeImageAsync(png, QSize(10, 10), &context,
+                     [&decoded](const QImage& image) { decoded.push_back(image); });
+    QWidget window;
+    ReleaseDecodesAfterFirstFrame(window);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(decoded.empty()) << "nothing decodes before the first frame";
+
+    window.resize(50, 50);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::WaitUntil([&] { return decoded.size() == 1; }));
+    EXPECT_EQ(decoded[0].size(), QSize(5, 10));
+
+    // A window that goes before drawing lets the held decodes go too.
+    HoldDecodes();
+    DecodeImageAsync(png, QSize(20, 20), &context,
+                     [&decoded](const QImage& image) { decoded.push_back(image); });
+    {
+        QWidget never;
+        ReleaseDecodesAfterFirstFrame(never);
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return decoded.size() == 2; }));
+    EXPECT_EQ(decoded[1].size(), QSize(10, 20));
 }
 
 }  // namespace
