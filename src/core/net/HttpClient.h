@@ -48,6 +48,8 @@ struct HttpOptions {
 
 // One exchange with a client of its own: HTTPS only (redirects included), HTTP/1.1, no proxy,
 // gzip accepted. Redirects 301/302/303 repeat as GET without body, 307/308 as the same request.
+// libcurl is opened on the first call (net/CurlLibrary.h); when it cannot be, every call fails
+// at the Request stage with the loader's reason.
 // An answer whose decoded body passes options.maxBodyBytes fails at the Body stage with the text
 // "answer too large" and the limit; the time limit also holds while a body is being decoded.
 Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
