@@ -31,9 +31,13 @@ void RegisterMetadata(QApplication& app) {
     NameApplication(metadata.name);  // not Qt's display name: that would end every title
     app.setApplicationVersion(metadata.version);
     app.setDesktopFileName(QString::fromLatin1(build::kAppId));
-    DecodeImageAsync(IconResource().content, QSize(256, 256), &app, [](const QImage& icon) {
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    });
+    // The welcome logo's decode of the same bytes, shared, then made icon-sized.
+    DecodeImageAsync(IconResource().content, kWelcomeLogoMinimum * kLogoDecodeFactor, &app,
+                     [](const QImage& emblem) {
+                         const QImage icon =
+                             emblem.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+                     });
 }
 
 }  // namespace vendlore

@@ -10,6 +10,8 @@
 #include "core/receipts/ProcessFile.h"
 #include "core/receipts/UploadDocument.h"
 #include "support/CaptureStderr.h"
+#include "support/Fifo.h"
+#include "support/Gzip.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 
@@ -261,6 +263,47 @@ TEST_F(ProcessFileTest, ClientFailuresAreApiErrorsWithOneLogLine) {
     }
 }
 
+TEST_F(ProcessFileTest, AnswerBodyIsKeptUpToOneMebibyte) {
+    constexpr size_t kLimit = 1024 * 1024;
+    const std::string full(kLimit, 'x');
+    const struct {
+        std::string name;
+        CannedResponse answer;
+    } tooLarge[] = {
+        {"one byte over", {.status = "500 Internal Server Error", .body = full + "x"}},
+        {"gzip inflating to 256 MiB",
+         {.status = "500 Internal Server Error",
+          .headers = {{"Content-Encoding", "gzip"}},
+          .body = test::GzipZeros(size_t{256} << 20)}},
+        // The rest never arrives: only a transfer that stops at the limit ends before the time
+        // limit.
+        {"over the limit, then silence", {.body = full + full + full, .stallMidBody = true}},
+    };
+    for (const auto& c : tooLarge) {
+        server.Respond("/receipts", c.answer);
+        test::CaptureStderr capture;
+        const FileUri mail = Mail();
+        const ProcessOutcome outcome = Process(mail);
+        EXPECT_EQ(outcome.msg, "API error: " + mail.Printed()) << c.name;
+        ASSERT_TRUE(outcome.err.has_value()) << c.name;
+        EXPECT_TRUE(outcome.err->text.ends_with(": answer too large (more than 1 MiB)"))
+            << c.name << ": " << outcome.err->text.substr(0, 200);
+        const std::vector<std::string> log = LogTexts(capture);
+        ASSERT_EQ(log.size(), 1u) << c.name;
+        EXPECT_TRUE(log[0] == "Error reading body.  " + outcome.err->text) << c.name;
+    }
+    for (const bool gzip : {false, true}) {
+        server.Respond(
+            "/receipts",
+            CannedResponse{.status = "500 Internal Server Error", .body = full, .gzip = gzip});
+        const ProcessOutcome outcome = Process(Mail());
+        EXPECT_EQ(outcome.msg, "Bad response from server: ") << gzip;
+        ASSERT_TRUE(outcome.err.has_value());
+        EXPECT_TRUE(outcome.err->text == "500 Internal Server Error - " + full)
+            << "the whole body, gzip " << gzip;
+    }
+}
+
 TEST_F(ProcessFileTest, RefusedConnectionLogsTheClientError) {
     std::string url;
     {
@@ -292,6 +335,26 @@ TEST_F(ProcessFileTest, UnreadableMailSendsNothing) {
     }
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.Path("missing.csv")));
+}
+
+TEST_F(ProcessFileTest, OnlyARegularFileIsReadAsMail) {
+    const test::UnblockedFifo fifo(dir.Path("fifo.txt"));
+    std::filesystem::create_symlink("/dev/zero", dir.Path("zero.txt"));
+    std::filesystem::create_symlink(fifo.path(), dir.Path("to-fifo.txt"));
+    for (const char* name : {"fifo.txt", "zero.txt", "to-fifo.txt"}) {
+        const FileUri f{dir.Path(name)};
+        const ProcessOutcome outcome = Process(f, true);
+        EXPECT_EQ(outcome.msg, "failed to open file " + f.Printed()) << name;
+        ASSERT_TRUE(outcome.err.has_value()) << name;
+        EXPECT_EQ(outcome.err->text, "open " + f.path + ": not a regular file");
+    }
+    EXPECT_TRUE(server.Requests().empty());
+
+    server.Respond("/receipts", CannedResponse{});
+    std::filesystem::create_symlink(Mail().path, dir.Path("to-mail.txt"));
+    EXPECT_TRUE(Process(FileUri{dir.Path("to-mail.txt")}).ok()) << "a link to a mail is a mail";
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].body, kDocument);
 }
 
 TEST_F(ProcessFileTest, CsvSideFileIsWrittenBeforeTheUploadAndStays) {

@@ -2,9 +2,15 @@
 
 #include "core/release/ReleaseInfo.h"
 #include "support/CaptureStderr.h"
+#include "support/Gzip.h"
 #include "support/TlsTestServer.h"
 
 namespace vendlore {
+
+void PrintTo(const News& news, std::ostream* out) {
+    *out << "News{" << news.update << ", \"" << news.text.substr(0, 200) << "\"}";
+}
+
 namespace {
 
 using test::CannedResponse;
@@ -115,6 +121,39 @@ TEST_F(ReleaseInfoTest, FailuresAreNoNewsWithOneLogLineEach) {
             << lines[0];
         EXPECT_NE(lines[1].find("GET " + options->messageUrl + ": "), std::string::npos)
             << lines[1];
+    }
+}
+
+TEST_F(ReleaseInfoTest, TextsAreKeptUpTo64KiB) {
+    constexpr size_t kLimit = 64 * 1024;
+    const std::string full(kLimit, 'v');
+    const struct {
+        std::string name;
+        CannedResponse answer;
+    } tooLarge[] = {
+        {"one byte over", {.body = full + "v"}},
+        {"gzip inflating to 64 MiB",
+         {.headers = {{"Content-Encoding", "gzip"}}, .body = test::GzipZeros(size_t{64} << 20)}},
+        {"over the limit, then silence", {.body = full + full + full, .stallMidBody = true}},
+    };
+    for (const auto& c : tooLarge) {
+        server.Respond("/version.txt", c.answer);
+        server.Respond("/message.txt", c.answer);
+        test::CaptureStderr capture;
+        EXPECT_EQ(Check(Options()), News{}) << c.name;
+        EXPECT_EQ(Message(Options()), News{}) << c.name;
+        const std::vector<std::string> lines = capture.Lines();
+        ASSERT_EQ(lines.size(), 2u) << c.name;
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(line.ends_with(": answer too large (more than 64 KiB)"))
+                << c.name << ": " << line.substr(0, 200);
+        }
+    }
+    for (const bool gzip : {false, true}) {
+        server.Respond("/version.txt", CannedResponse{.body = full, .gzip = gzip});
+        server.Respond("/message.txt", CannedResponse{.body = full, .gzip = gzip});
+        EXPECT_TRUE(Check(Options()) == (News{true, full})) << "gzip " << gzip;
+        EXPECT_TRUE(Message(Options()) == (News{true, full})) << "gzip " << gzip;
     }
 }
 

@@ -85,5 +85,15 @@ TEST(GzipTest, RoundTripsAndRejectsDamagedStreams) {
     EXPECT_THROW(Gunzip("plain text"), std::runtime_error);
 }
 
+TEST(GzipTest, ZerosInflateToTheirCountFromASmallStream) {
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{65536}, size_t{3'000'001}}) {
+        const std::string compressed = GzipZeros(count);
+        const std::string inflated = Gunzip(compressed);
+        EXPECT_EQ(inflated.size(), count);
+        EXPECT_EQ(inflated.find_first_not_of('\0'), std::string::npos) << count;
+        EXPECT_LT(compressed.size(), 64 + count / 500) << count;
+    }
+}
+
 }  // namespace
 }  // namespace vendlore::test

@@ -477,11 +477,16 @@ void TlsTestServer::Serve(Connection* connection) {
                 stopped_.wait(lock, [this] { return stopping_; });
             } else if (ok) {
                 const std::string body = response.gzip ? Gzip(response.body) : response.body;
+                const bool half = response.truncateBody || response.stallMidBody;
                 const std::string_view sent =
-                    response.truncateBody ? std::string_view(body).substr(0, body.size() / 2)
-                                          : body;
+                    half ? std::string_view(body).substr(0, body.size() / 2) : body;
                 if (stream.Write(ResponseHead(response, body.size())) && stream.Write(sent)) {
-                    stream.Finish();
+                    if (response.stallMidBody) {
+                        std::unique_lock lock(mutex_);
+                        stopped_.wait(lock, [this] { return stopping_; });
+                    } else {
+                        stream.Finish();
+                    }
                 }
             }
         }

@@ -44,6 +44,8 @@ struct CannedResponse {
     bool interimContinue = false;  // send "HTTP/1.1 100 Continue" first
     bool neverAnswer = false;      // read the request, then stay silent until the server stops
     bool truncateBody = false;     // announce the full length, send half of the body, close
+    bool stallMidBody = false;     // announce the full length, send half, stay silent until
+                                   // the server stops
 };
 
 enum class Transport { Tls, PlainHttp };

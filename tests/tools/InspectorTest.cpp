@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -19,8 +20,10 @@ struct ProcessRun {
     std::string err;
 };
 
-// Runs the real inspector with its standard streams sent to files in `dir`.
-ProcessRun RunInspector(test::TempDir& dir, std::vector<std::string> args) {
+// Runs the real inspector with its standard streams sent to files in `dir`, and `extraEnv`
+// ("NAME=value") added to this process's environment.
+ProcessRun RunInspector(test::TempDir& dir, std::vector<std::string> args,
+                        std::vector<std::string> extraEnv = {}) {
     args.insert(args.begin(), VENDLORE_INSPECT_PATH);
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -35,9 +38,17 @@ ProcessRun RunInspector(test::TempDir& dir, std::vector<std::string> args) {
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        envp.push_back(*entry);
+    }
+    for (std::string& entry : extraEnv) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
     ProcessRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -117,6 +128,28 @@ TEST(Inspector, UnreadableFileFailsWithTheUploadMessage) {
     EXPECT_EQ(folder.exitCode, 1);
     EXPECT_TRUE(folder.err.starts_with("failed to open file file://" + dir.path() + ": read "))
         << folder.err;
+
+    // Nothing else but a regular file is read: a FIFO would hold the inspector for ever, a
+    // device would fill its memory.
+    const test::UnblockedFifo fifo(dir.Path("fifo.txt"));
+    std::filesystem::create_symlink("/dev/zero", dir.Path("zero.txt"));
+    for (const std::string& path : {fifo.path(), dir.Path("zero.txt")}) {
+        const ProcessRun run = RunInspector(dir, {path});
+        EXPECT_EQ(run.exitCode, 1) << path;
+        EXPECT_EQ(run.out, "") << path;
+        EXPECT_EQ(run.err, "failed to open file file://" + path + ": open " + path +
+                               ": not a regular file\n");
+    }
+}
+
+TEST(Inspector, StartsWithoutTheHttpLibrary) {
+    // The loader lists what the program needs at start and stops before main(). The HTTP
+    // library and the libraries it needs come only with a first request.
+    test::TempDir dir;
+    const ProcessRun run = RunInspector(dir, {"--help"}, {"LD_TRACE_LOADED_OBJECTS=1"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("libre2"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("libcurl"), std::string::npos) << run.out;
 }
 
 TEST(Inspector, UsageErrorsAndHelp) {

@@ -16,6 +16,14 @@ Error SystemError(std::string_view operation, const std::string& path, int code)
     return Error{std::string(operation) + " " + path + ": " + std::strerror(code)};
 }
 
+bool IsReadable(const struct stat& info) {
+    return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
+Error NotRegular(const std::string& path) {
+    return Error{"open " + path + ": not a regular file"};
+}
+
 Result<LocalFile> Open(const std::string& path, int flags) {
     int fd;
     do {
@@ -63,10 +71,29 @@ int LocalFile::release() {
 }
 
 Result<LocalFile> LocalFile::OpenForReading(const std::string& path) {
-    Result<LocalFile> file = Open(path, O_RDONLY);
-    if (file) {
-        file->path_ = path;
+    // Only a regular file has an end to read to: a FIFO would block in open() or read() for
+    // ever, a device may never end. Checked before opening (opening a device can act on it) and
+    // again on what was opened, without blocking, in case the name changed in between. A folder
+    // gets through to fail on reading with its own plain error.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !IsReadable(info)) {
+        return NotRegular(path);
     }
+    Result<LocalFile> file = Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!file) {
+        return file;
+    }
+    if (::fstat(file->fd_, &info) != 0) {
+        return SystemError("stat", path, errno);
+    }
+    if (!IsReadable(info)) {
+        return NotRegular(path);
+    }
+    const int flags = ::fcntl(file->fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(file->fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return SystemError("fcntl", path, errno);
+    }
+    file->path_ = path;
     return file;
 }
 

@@ -36,7 +36,8 @@ public:
     LocalFile& operator=(const LocalFile&) = delete;
     ~LocalFile();
 
-    // Opens an existing file for reading.
+    // Opens an existing file (links followed) for reading without waiting on it. A FIFO, a
+    // device or a socket is refused with "not a regular file"; a folder fails when read.
     static Result<LocalFile> OpenForReading(const std::string& path);
     // Creates the file, or empties it when it exists, with mode 0666 less the umask.
     static Result<LocalFile> CreateOrTruncate(const std::string& path);

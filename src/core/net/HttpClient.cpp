@@ -1,9 +1,9 @@
 #include "core/net/HttpClient.h"
 
-#include <curl/curl.h>
+#include "core/net/CurlLibrary.h"
 
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace vendlore {
@@ -11,29 +11,40 @@ namespace {
 
 constexpr std::string_view kStatusLinePrefix = "HTTP/";
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// Only called once SharedCurl() has loaded the library.
+const CurlApi& Api() {
+    return SharedCurl().value();
 }
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Api().easy_cleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { Api().multi_cleanup(multi); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Api().slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+using Clock = std::chrono::steady_clock;
+
+// Why the body callback ended the transfer.
+enum class Stop { None, TooLarge, TimedOut, Aborted };
 
 // What the callbacks learn about the answers while the transfer runs.
 struct Transfer {
     std::string statusText;
     std::string body;
     bool headersComplete = false;  // the last answer's header block has ended
+    // Set before the transfer starts; libcurl checks its own time limit only between reads,
+    // while one read of compressed bytes can inflate into a long run of body callbacks.
+    size_t maxBodyBytes = 0;
+    Clock::time_point deadline;
+    const AbortSignal* abort = nullptr;
+    Stop stop = Stop::None;
 };
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
@@ -55,9 +66,35 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// Returning less than was offered makes libcurl end the transfer at once.
 size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (transfer->abort != nullptr && transfer->abort->aborted()) {
+        transfer->stop = Stop::Aborted;
+        return 0;
+    }
+    if (Clock::now() >= transfer->deadline) {
+        transfer->stop = Stop::TimedOut;
+        return 0;
+    }
+    if (length > transfer->maxBodyBytes - transfer->body.size()) {
+        transfer->stop = Stop::TooLarge;
+        return 0;
+    }
+    transfer->body.append(data, length);
+    return length;
+}
+
+std::string SizeText(size_t bytes) {
+    constexpr size_t kKiB = 1024;
+    if (bytes != 0 && bytes % (kKiB * kKiB) == 0) {
+        return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+    }
+    if (bytes != 0 && bytes % kKiB == 0) {
+        return std::to_string(bytes / kKiB) + " KiB";
+    }
+    return std::to_string(bytes) + " bytes";
 }
 
 bool IsFollowedRedirect(long status) {
@@ -71,56 +108,56 @@ HttpFailure Failure(HttpStage stage, const HttpRequest& request, std::string_vie
 
 std::string CurlErrorText(CURLcode code, const char* errorBuffer) {
     return errorBuffer[0] != '\0' ? std::string(errorBuffer)
-                                  : std::string(curl_easy_strerror(code));
+                                  : std::string(Api().easy_strerror(code));
 }
 
 HeaderList BuildHeaderList(const HttpRequest& request) {
     curl_slist* list = nullptr;
     // Drop what libcurl would add on its own, so only the request's own headers go out.
     for (const char* line : {"Accept:", "Expect:"}) {
-        list = curl_slist_append(list, line);
+        list = Api().slist_append(list, line);
     }
     for (const HttpHeader& header : request.headers) {
         // "Name;" is libcurl's way to send a header with an empty value.
         const std::string line =
             header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-        list = curl_slist_append(list, line.c_str());
+        list = Api().slist_append(list, line.c_str());
     }
     return HeaderList(list);
 }
 
 bool IsValidUrl(const std::string& url) {
-    CURLU* parsed = curl_url();
-    const CURLUcode code = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
-    curl_url_cleanup(parsed);
+    CURLU* parsed = Api().url();
+    const CURLUcode code = Api().url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+    Api().url_cleanup(parsed);
     return code == CURLUE_OK;
 }
 
 void ConfigureConnection(CURL* easy, const HttpOptions& options) {
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, options.maxRedirects);
+    Api().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Api().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    Api().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    Api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Api().easy_setopt(easy, CURLOPT_MAXREDIRS, options.maxRedirects);
     // POSTREDIR stays 0: 301/302/303 turn into GET without body, 307/308 repeat the POST.
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Api().easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    Api().easy_setopt(easy, CURLOPT_PROXY, "");
+    Api().easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    Api().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+    Api().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Api().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.caBundle.empty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, options.caBundle.c_str());
+        Api().easy_setopt(easy, CURLOPT_CAINFO, options.caBundle.c_str());
     }
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+    Api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
 }
 
 // Runs the transfer on a multi handle so that an abort wakes the wait at once.
 CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
-    MultiHandle multi(curl_multi_init());
-    curl_multi_add_handle(multi.get(), easy);
+    MultiHandle multi(Api().multi_init());
+    Api().multi_add_handle(multi.get(), easy);
     if (abort != nullptr) {
-        abort->SetWaker([handle = multi.get()] { curl_multi_wakeup(handle); });
+        abort->SetWaker([handle = multi.get()] { Api().multi_wakeup(handle); });
     }
     CURLcode result = CURLE_OK;
     int running = 1;
@@ -129,16 +166,16 @@ CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
             *aborted = true;
             break;
         }
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (Api().multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         if (running > 0) {
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            Api().multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
         }
     }
     int remaining = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &remaining)) {
+    while (CURLMsg* message = Api().multi_info_read(multi.get(), &remaining)) {
         if (message->msg == CURLMSG_DONE) {
             result = message->data.result;
         }
@@ -146,7 +183,7 @@ CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
     if (abort != nullptr) {
         abort->ClearWaker();
     }
-    curl_multi_remove_handle(multi.get(), easy);
+    Api().multi_remove_handle(multi.get(), easy);
     return result;
 }
 
@@ -154,14 +191,17 @@ CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
 
 Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
                                                   const HttpOptions& options) {
-    InitCurlOnce();
+    const Result<CurlApi>& curl = SharedCurl();
+    if (!curl) {
+        return Failure(HttpStage::Request, request, curl.error().text);
+    }
     if (request.method != "GET" && request.method != "POST") {
         return Failure(HttpStage::Request, request, "unsupported method");
     }
     if (!IsValidUrl(request.url)) {
         return Failure(HttpStage::Request, request, "invalid URL");
     }
-    EasyHandle easy(curl_easy_init());
+    EasyHandle easy(Api().easy_init());
     if (!easy) {
         return Failure(HttpStage::Request, request, "cannot create an HTTP client");
     }
@@ -169,29 +209,47 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
     Transfer transfer;
     const HeaderList headers = BuildHeaderList(request);
     CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    Api().easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    Api().easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     ConfigureConnection(handle, options);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    Api().easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (request.method == "POST") {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+        Api().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                          static_cast<curl_off_t>(request.body.size()));
+        Api().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
     } else {
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        Api().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeaderLine);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBodyData);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    Api().easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    Api().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    Api().easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBodyData);
+    Api().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    transfer.maxBodyBytes = options.maxBodyBytes;
+    transfer.abort = options.abort;
+    const Clock::time_point start = Clock::now();
+    transfer.deadline = start + options.timeout;
 
     bool aborted = false;
     const CURLcode code = Perform(handle, options.abort, &aborted);
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    Api().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     const bool inFinalBody =
         transfer.headersComplete && !IsFollowedRedirect(status) && code != CURLE_TOO_MANY_REDIRECTS;
     const HttpStage failedStage = inFinalBody ? HttpStage::Body : HttpStage::Response;
+    switch (transfer.stop) {
+        case Stop::TooLarge:
+            return Failure(HttpStage::Body, request,
+                           "answer too large (more than " + SizeText(options.maxBodyBytes) + ")");
+        case Stop::TimedOut: {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            return Failure(HttpStage::Body, request,
+                           "Operation timed out after " + std::to_string(elapsed.count()) +
+                               " milliseconds while reading the answer");
+        }
+        case Stop::Aborted: aborted = true; break;
+        case Stop::None: break;
+    }
     if (aborted) {
         return Failure(failedStage, request, "aborted");
     }

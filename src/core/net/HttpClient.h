@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,16 @@ struct HttpOptions {
     long maxRedirects = 10;
     std::string caBundle;  // PEM file of trusted CAs; empty: the system trust store
     AbortSignal* abort = nullptr;
+    // Most body bytes kept, counted after decoding; a longer answer fails while it arrives.
+    std::size_t maxBodyBytes = 1024 * 1024;
 };
 
 // One exchange with a client of its own: HTTPS only (redirects included), HTTP/1.1, no proxy,
 // gzip accepted. Redirects 301/302/303 repeat as GET without body, 307/308 as the same request.
+// libcurl is opened on the first call (net/CurlLibrary.h); when it cannot be, every call fails
+// at the Request stage with the loader's reason.
+// An answer whose decoded body passes options.maxBodyBytes fails at the Body stage with the text
+// "answer too large" and the limit; the time limit also holds while a body is being decoded.
 Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
                                                   const HttpOptions& options);
 

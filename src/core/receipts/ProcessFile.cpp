@@ -11,6 +11,9 @@
 namespace vendlore {
 namespace {
 
+// Only the status of an upload's answer counts; its body is kept for an error text at most.
+constexpr size_t kUploadAnswerLimit = 1024 * 1024;
+
 ProcessOutcome Failed(std::string msg, Error err) {
     return ProcessOutcome{std::move(msg), std::move(err)};
 }
@@ -67,6 +70,7 @@ UploadOptions UploadOptions::FromBuild() {
     UploadOptions options;
     options.endpoint = build::kReceiptEndpoint;
     options.cookie = build::kUploadCookie;
+    options.http.maxBodyBytes = kUploadAnswerLimit;
     return options;
 }
 

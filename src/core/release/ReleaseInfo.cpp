@@ -9,6 +9,8 @@ namespace vendlore {
 namespace {
 
 constexpr std::chrono::seconds kReleaseTimeout{30};
+// A version or a message is a line or a paragraph; more is not news but a fault or an attack.
+constexpr size_t kReleaseTextLimit = 64 * 1024;
 
 // One GET with a client of its own; a failure is logged and yields nothing.
 std::optional<HttpResponse> Fetch(const std::string& url, const ReleaseOptions& options) {
@@ -35,6 +37,7 @@ ReleaseOptions ReleaseOptions::FromBuild() {
     options.messageUrl = build::kMessageUrl;
     options.clientVersion = build::kClientVersion;
     options.http.timeout = kReleaseTimeout;
+    options.http.maxBodyBytes = kReleaseTextLimit;
     return options;
 }
 

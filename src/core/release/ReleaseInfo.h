@@ -12,7 +12,7 @@ struct ReleaseOptions {
     std::string versionUrl;
     std::string messageUrl;
     std::string clientVersion;
-    HttpOptions http;  // 30 seconds for the whole call
+    HttpOptions http;  // 30 seconds for the whole call, texts up to 64 KiB
 
     static ReleaseOptions FromBuild();
 };

@@ -6,13 +6,6 @@
 #include "ui/resources/DecodeImage.h"
 
 namespace vendlore {
-namespace {
-
-// The welcome box keeps the logo near its minimum size; decoding for three times that covers
-// dense screens without holding the full-size image.
-constexpr int kDecodeFactor = 3;
-
-}  // namespace
 
 LogoView::LogoView(const ThemedResource& resource, QSize minimum, QWidget* parent)
     : QWidget(parent), resource_(resource) {
@@ -29,7 +22,7 @@ void LogoView::reload() {
     }
     loadedName_ = name;
     // Decoding the large emblem takes a while: the page shows at once and the logo follows.
-    DecodeImageAsync(resource_.Content(), minimumSize() * kDecodeFactor, this,
+    DecodeImageAsync(resource_.Content(), minimumSize() * kLogoDecodeFactor, this,
                      [this, name](const QImage& image) {
                          if (name == loadedName_) {
                              pixmap_ = QPixmap::fromImage(image);

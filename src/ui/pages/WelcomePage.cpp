@@ -16,8 +16,6 @@
 namespace vendlore {
 namespace {
 
-const QSize kLogoMinimum(292, 238);
-
 enum class Layout { Message, Update, Plain };
 
 QString Headline(Layout layout) {
@@ -118,7 +116,7 @@ std::optional<QUrl> parseURL(const QString& text) {
 }
 
 QWidget* welcomeScreen(const PageContext& context) {
-    auto* logo = new LogoView(WelcomeLogo(), kLogoMinimum);
+    auto* logo = new LogoView(WelcomeLogo(), kWelcomeLogoMinimum);
     logo->setObjectName(QStringLiteral("logo"));
     QWidget* site =
         Centered(MakeLink(QStringLiteral("siteLink"), QString::fromUtf8(build::kSiteName),

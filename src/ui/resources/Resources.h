@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 namespace vendlore {
@@ -31,5 +32,11 @@ struct ThemedResource {
 
 // The welcome page's logo: the emblem in both variants.
 const ThemedResource& WelcomeLogo();
+
+// The welcome logo's smallest size. Its image is decoded at kLogoDecodeFactor times that, which
+// covers dense screens without holding the full-size emblem; the window icon is made from the
+// same decode, so the emblem is decoded once.
+inline const QSize kWelcomeLogoMinimum(292, 238);
+inline constexpr int kLogoDecodeFactor = 3;
 
 }  // namespace vendlore

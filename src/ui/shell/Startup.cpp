@@ -11,6 +11,7 @@
 #include "platform/Theme.h"
 #include "ui/FetchNews.h"
 #include "ui/Metadata.h"
+#include "ui/resources/DecodeImage.h"
 #include "ui/shell/MainWindow.h"
 #include "vendlore/BuildConfig.h"
 
@@ -41,6 +42,7 @@ void ReportDamagedPreferences(QWidget* window, const Preferences& preferences) {
 }
 
 int RunClient(QApplication& app, const ClientStart& start) {
+    HoldDecodes();  // the emblem (icon and logo) follows the first frame
     RegisterMetadata(app);
     ApplyAppearance("", "blue");
     AppearanceWatcher appearance(AppearanceSettingsPath());
@@ -51,6 +53,7 @@ int RunClient(QApplication& app, const ClientStart& start) {
     context.release = start.release;
     // Shown before the stored page is built: the window draws while that page fetches its news.
     MainWindow window(std::move(context), nullptr, false);
+    ReleaseDecodesAfterFirstFrame(window);
     if (start.beforeShow) {
         start.beforeShow(window);
     }

@@ -30,6 +30,7 @@
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "support/CaptureStderr.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 #include "ui/appearance/AppearanceEditor.h"
@@ -725,6 +726,36 @@ TEST_F(ProcessPageTest, AResetTheStoreRefusesIsShownAndTheLedgerStaysInForce) {
         << shown[0].text.toStdString();
     Upload();
     EXPECT_EQ(UploadedTags(), std::vector<std::string>{"a"}) << "the unchanged mail is skipped";
+}
+
+TEST_F(ProcessPageTest, AFifoNamedLikeAMailStopsTheBatchWithAnOpenErrorAndClosingEndsTheProgram) {
+    const test::UnblockedFifo fifo(mailDir_ + "/a.txt");
+    Mail("b.txt");
+    QuitOnClose main;
+    context_.window = &main;
+    auto* page = new ProcessPage(context_);
+    (new QVBoxLayout(&main))->addWidget(page);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    std::vector<ShownDialog> dialogs;
+    QTimer::singleShot(0, page, [&] {
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("uploadButton")),
+                          Qt::LeftButton);
+        dialogs = TakeDialogs(main);
+        QWindowSystemInterface::handleCloseEvent(main.windowHandle());
+    });
+
+    EXPECT_EQ(QApplication::exec(), 0);
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);  // would end the next test's waits
+
+    const std::string path = mailDir_ + "/a.txt";
+    EXPECT_EQ(dialogs, std::vector<ShownDialog>{ErrorDialog(
+                           QString::fromStdString("Failed to open file file://" + path + ": open " +
+                                                  path + ": not a regular file"))});
+    EXPECT_TRUE(server_.Requests().empty()) << "the batch stops at the FIFO";
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_EQ(StoredLedger(), kAbsent);
 }
 
 }  // namespace
