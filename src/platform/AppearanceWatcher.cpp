@@ -8,7 +8,7 @@
 
 #include "core/appearance/SettingsSchema.h"
 #include "core/files/Folders.h"
-#include "core/files/RegularFile.h"
+#include "core/files/LocalFile.h"
 #include "core/log/LineLogger.h"
 #include "platform/ErrorLog.h"
 #include "platform/FileWatcher.h"

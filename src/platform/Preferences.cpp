@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/files/Folders.h"
-#include "core/files/RegularFile.h"
+#include "core/files/LocalFile.h"
 #include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
 #include "platform/FileWatcher.h"

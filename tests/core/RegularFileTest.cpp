@@ -9,7 +9,7 @@
 #include <future>
 #include <string>
 
-#include "core/files/RegularFile.h"
+#include "core/files/LocalFile.h"
 #include "support/TempDir.h"
 
 namespace vendlore {
@@ -63,7 +63,7 @@ TEST(RegularFile, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
             EXPECT_EQ(read->view(), content);
         } else {
             ASSERT_FALSE(read.ok());
-            EXPECT_EQ(read.error().text, path + ": not a regular file");
+            EXPECT_EQ(read.error().text, "open " + path + ": not a regular file");
         }
     }
 }

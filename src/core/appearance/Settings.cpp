@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/files/Folders.h"
-#include "core/files/RegularFile.h"
+#include "core/files/LocalFile.h"
 #include "core/log/LineLogger.h"
 
 namespace vendlore {

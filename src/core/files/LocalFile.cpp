@@ -16,8 +16,9 @@ Error SystemError(std::string_view operation, const std::string& path, int code)
     return Error{std::string(operation) + " " + path + ": " + std::strerror(code)};
 }
 
-bool IsReadable(const struct stat& info) {
-    return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+bool IsReadable(const struct stat& info, LocalFile::Folders folders) {
+    return S_ISREG(info.st_mode) ||
+           (S_ISDIR(info.st_mode) && folders == LocalFile::Folders::FailOnRead);
 }
 
 Error NotRegular(const std::string& path) {
@@ -70,13 +71,12 @@ int LocalFile::release() {
     return fd;
 }
 
-Result<LocalFile> LocalFile::OpenForReading(const std::string& path) {
+Result<LocalFile> LocalFile::OpenForReading(const std::string& path, Folders folders) {
     // Only a regular file has an end to read to: a FIFO would block in open() or read() for
     // ever, a device may never end. Checked before opening (opening a device can act on it) and
-    // again on what was opened, without blocking, in case the name changed in between. A folder
-    // gets through to fail on reading with its own plain error.
+    // again on what was opened, without blocking, in case the name changed in between.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !IsReadable(info)) {
+    if (::stat(path.c_str(), &info) == 0 && !IsReadable(info, folders)) {
         return NotRegular(path);
     }
     Result<LocalFile> file = Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
@@ -86,7 +86,7 @@ Result<LocalFile> LocalFile::OpenForReading(const std::string& path) {
     if (::fstat(file->fd_, &info) != 0) {
         return SystemError("stat", path, errno);
     }
-    if (!IsReadable(info)) {
+    if (!IsReadable(info, folders)) {
         return NotRegular(path);
     }
     const int flags = ::fcntl(file->fd_, F_GETFL);
@@ -151,6 +151,14 @@ Status LocalFile::WriteAll(std::string_view bytes) {
 
 Result<FileContent> ReadWholeFile(const std::string& path) {
     Result<LocalFile> file = LocalFile::OpenForReading(path);
+    if (!file) {
+        return file.error();
+    }
+    return file->ReadToEnd();
+}
+
+Result<FileContent> ReadRegularFile(const std::string& path) {
+    Result<LocalFile> file = LocalFile::OpenForReading(path, LocalFile::Folders::Refuse);
     if (!file) {
         return file.error();
     }

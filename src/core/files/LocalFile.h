@@ -36,9 +36,14 @@ public:
     LocalFile& operator=(const LocalFile&) = delete;
     ~LocalFile();
 
+    // What opening for reading does with a folder: let it fail when read (with its own plain
+    // error), or refuse it at once like any other file that is not a regular one.
+    enum class Folders { FailOnRead, Refuse };
+
     // Opens an existing file (links followed) for reading without waiting on it. A FIFO, a
-    // device or a socket is refused with "not a regular file"; a folder fails when read.
-    static Result<LocalFile> OpenForReading(const std::string& path);
+    // device or a socket is refused with "not a regular file".
+    static Result<LocalFile> OpenForReading(const std::string& path,
+                                            Folders folders = Folders::FailOnRead);
     // Creates the file, or empties it when it exists, with mode 0666 less the umask.
     static Result<LocalFile> CreateOrTruncate(const std::string& path);
 
@@ -54,5 +59,10 @@ private:
 
 // Reads a whole file in one go.
 Result<FileContent> ReadWholeFile(const std::string& path);
+
+// Reads a whole file that is a regular file once links are followed. Anything else (a FIFO, a
+// device such as /dev/zero, a folder, a socket) is refused with "not a regular file" before a
+// byte is read; the open never waits, so a FIFO without a writer cannot stall the caller.
+Result<FileContent> ReadRegularFile(const std::string& path);
 
 }  // namespace vendlore
