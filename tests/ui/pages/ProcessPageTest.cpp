@@ -636,16 +636,22 @@ protected:
     }
 };
 
+// The page as the only content of `main`, which is shown and counts as the page's window.
+ProcessPage* ShowPageIn(QWidget& main, PageContext& context) {
+    context.window = &main;
+    auto* page = new ProcessPage(context);
+    (new QVBoxLayout(&main))->addWidget(page);
+    main.show();
+    return page;
+}
+
 TEST_F(ProcessPageTest, ClosingTheWindowDuringAnUploadAbortsItAndEndsTheProgram) {
     Mail("a.txt");
     server_.Respond("/receipts", CannedResponse{.neverAnswer = true});
     // Beyond the test runner's own limit: the test can only end if the transfer is aborted.
     context_.upload.http.timeout = 10min;
     QuitOnClose main;
-    context_.window = &main;
-    auto* page = new ProcessPage(context_);
-    (new QVBoxLayout(&main))->addWidget(page);
-    main.show();
+    ProcessPage* page = ShowPageIn(main, context_);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 
     bool batchReturned = false;
@@ -732,10 +738,7 @@ TEST_F(ProcessPageTest, AFifoNamedLikeAMailStopsTheBatchWithAnOpenErrorAndClosin
     const test::UnblockedFifo fifo(mailDir_ + "/a.txt");
     Mail("b.txt");
     QuitOnClose main;
-    context_.window = &main;
-    auto* page = new ProcessPage(context_);
-    (new QVBoxLayout(&main))->addWidget(page);
-    main.show();
+    ProcessPage* page = ShowPageIn(main, context_);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 
     std::vector<ShownDialog> dialogs;
