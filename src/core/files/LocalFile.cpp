@@ -38,6 +38,10 @@ Result<LocalFile> Open(const std::string& path, int flags) {
 
 }  // namespace
 
+FileContent::FileContent(FileContent&& other) noexcept = default;
+FileContent& FileContent::operator=(FileContent&& other) noexcept = default;
+FileContent::~FileContent() = default;
+
 void FileContent::ReleaseBefore(size_t end) {
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<uintptr_t>(data_.get());

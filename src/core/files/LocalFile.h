@@ -13,6 +13,11 @@ class FileContent {
 public:
     FileContent() = default;
     FileContent(std::unique_ptr<char[]> data, size_t size) : data_(std::move(data)), size_(size) {}
+    // Out of line: GCC 12 inlines the buffer's delete[] into callers' variant code and then
+    // warns, wrongly, that it frees memory that was never allocated.
+    FileContent(FileContent&& other) noexcept;
+    FileContent& operator=(FileContent&& other) noexcept;
+    ~FileContent();
 
     std::string_view view() const { return {data_.get(), size_}; }
 
