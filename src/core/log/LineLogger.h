@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace vendlore {
+#include "core/log/LogFile.h"
 
-class LogFile;
+namespace vendlore {
 
 // Writes "YYYY/MM/DD HH:MM:SS " + line + "\n" to standard error in one write, and to the log
 // file when there is one; lines of concurrent callers never interleave.
