@@ -279,7 +279,7 @@ TEST_F(ProcessPageTest, UnchangedMailIsSkippedAndAResizedOneUploadedAgain) {
     const std::string b = Mail("b.txt", "P.S. now longer\n");
     Upload();
 
-    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b", "a", "b"}));
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b", "b"}));
     EXPECT_EQ(StoredLedger(), "{" + LedgerEntry(a) + "," + LedgerEntry(b) + "}");
 }
 
