@@ -123,7 +123,7 @@ QDialog* MainWindow::showAbout() {
 void MainWindow::openLogFolder() {
     const std::string folder = FolderOf(LogFilePath());
     if (Status made = MakeFolders(folder)) {
-        ShowError(this, *made);
+        ShowError(this, Error{"cannot make the log folder " + folder + ": " + made->text});
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())))) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -313,12 +314,29 @@ TEST(AboutText, KeepsPathsAsTheyAre) {
                            "Log file: " + odd + "/vendlore.log"}));
 }
 
+// Points XDG_STATE_HOME at `folder` while it lives.
+class StateHome {
+public:
+    explicit StateHome(const std::string& folder) : old_(qgetenv("XDG_STATE_HOME")) {
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder));
+    }
+    ~StateHome() {
+        if (old_.isNull()) {
+            qunsetenv("XDG_STATE_HOME");
+        } else {
+            qputenv("XDG_STATE_HOME", old_);
+        }
+    }
+
+private:
+    QByteArray old_;
+};
+
 TEST_F(Menu, OpenLogFolderHandsTheFolderToTheFileManagerMakingItFirst) {
     Answer("v0.6.2", std::nullopt);
     const auto window = ShowMainWindow(QStringLiteral("process"));
     const test::TempDir state("vendlore-state");
-    const QByteArray oldState = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.path()));
+    const StateHome stateHome(state.path());
     const std::string folder = state.Path(std::string("vendlore/") + build::kAppId);
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -326,14 +344,30 @@ TEST_F(Menu, OpenLogFolderHandsTheFolderToTheFileManagerMakingItFirst) {
     MenuAction(*window, "Help", "Open Log Folder")->trigger();
 
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    if (oldState.isNull()) {
-        qunsetenv("XDG_STATE_HOME");
-    } else {
-        qputenv("XDG_STATE_HOME", oldState);
-    }
     EXPECT_EQ(catcher.urls, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder))});
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(window->findChildren<QDialog*>().isEmpty()) << "an error was shown";
+}
+
+TEST_F(Menu, OpenLogFolderThatCannotBeMadeIsShownAsAnError) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow(QStringLiteral("process"));
+    const test::TempDir state("vendlore-state");
+    state.Write("vendlore", "a file where the folder belongs");
+    const StateHome stateHome(state.path());
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+
+    MenuAction(*window, "Help", "Open Log Folder")->trigger();
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(catcher.urls.empty());
+    const auto* error = window->findChild<QMessageBox*>("errorDialog");
+    ASSERT_NE(error, nullptr) << "no error shown";
+    EXPECT_EQ(error->text(),
+              QString::fromStdString("Cannot make the log folder " + state.Path("vendlore/") +
+                                     build::kAppId + ": mkdir " + state.Path("vendlore") +
+                                     ": Not a directory"));
 }
 
 }  // namespace
