@@ -69,14 +69,10 @@ QMessageBox* ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString&
     box->setObjectName(objectName);
     // Texts come from servers, files and errors: markup in them must stay literal.
     box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAccessibleName(title);
     box->setAccessibleDescription(text);
-    box->setWindowModality(Qt::WindowModal);
     new TitleRoom(box);
-    // Window-modal, and the caller goes on. Opened from the event queue, so that input held back
-    // while work waited reaches its widgets before the dialog blocks the window.
-    QMetaObject::invokeMethod(box, qOverload<>(&QMessageBox::open), Qt::QueuedConnection);
+    OpenWindowModal(box);
     return box;
 }
 
@@ -94,6 +90,14 @@ QString WithCapitalFirst(QString text) {
 }
 
 }  // namespace
+
+void OpenWindowModal(QDialog* dialog) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // Window-modal, and the caller goes on. Opened from the event queue, so that input held back
+    // while work waited reaches its widgets before the dialog blocks the window.
+    QMetaObject::invokeMethod(dialog, qOverload<>(&QDialog::open), Qt::QueuedConnection);
+}
 
 QMessageBox* ShowInformation(QWidget* parent, const QString& title, const QString& text) {
     return ShowMessage(parent, QMessageBox::Information, QStringLiteral("informationDialog"), title,

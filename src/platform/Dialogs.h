@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 
+class QDialog;
 class QMessageBox;
 class QString;
 class QWidget;
@@ -14,5 +15,9 @@ QMessageBox* ShowInformation(QWidget* parent, const QString& title, const QStrin
 
 // Title "Error"; the error's text with its first letter upper-cased.
 QMessageBox* ShowError(QWidget* parent, const Error& err);
+
+// Opens `dialog` window-modal over its parent from the event queue and returns at once; the
+// dialog deletes itself when closed.
+void OpenWindowModal(QDialog* dialog);
 
 }  // namespace vendlore

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/log/LineLogger.h"
+#include "core/log/LogFile.h"
 #include "support/CaptureStderr.h"
+#include "support/TempDir.h"
 
 namespace vendlore {
 namespace {
@@ -49,6 +51,11 @@ TEST(LineLogger, ConcurrentCallersNeverInterleave) {
     // Long lines make a torn write likely if the logger did not keep them whole.
     const std::string payload(3000, 'p');
     test::CaptureStderr capture;
+    // The log file, moved aside several times on the way, must keep lines as whole.
+    test::TempDir dir;
+    Result<std::unique_ptr<LogFile>> file = LogFile::Open(dir.Path("vendlore.log"));
+    ASSERT_TRUE(file.ok());
+    SetLogFile(std::move(file.value()));
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &payload] {
@@ -60,13 +67,26 @@ TEST(LineLogger, ConcurrentCallersNeverInterleave) {
     for (std::thread& thread : threads) {
         thread.join();
     }
+    SetLogFile(nullptr);
     const std::vector<std::string> lines = capture.Lines();
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesPerThread));
     const std::regex head(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} thread \d line \d+ $)");
-    for (const std::string& line : lines) {
+    const auto expectWhole = [&](const std::string& line) {
         const size_t payloadStart = line.find(" p") + 1;
         ASSERT_TRUE(std::regex_match(line.substr(0, payloadStart), head)) << line.substr(0, 80);
         ASSERT_EQ(line.substr(payloadStart), payload);
+    };
+    for (const std::string& line : lines) {
+        expectWhole(line);
+    }
+    for (const char* name : {"vendlore.log.1", "vendlore.log"}) {
+        SCOPED_TRACE(name);
+        std::istringstream text(dir.Read(name));
+        size_t count = 0;
+        for (std::string line; std::getline(text, line); ++count) {
+            expectWhole(line);
+        }
+        EXPECT_GT(count, 0u);
     }
 }
 

@@ -1,62 +1,22 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 
 #include "support/Fifo.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace vendlore {
 namespace {
 
-struct ProcessRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using ProcessRun = test::ProgramRun;
 
-// Runs the real inspector with its standard streams sent to files in `dir`, and `extraEnv`
-// ("NAME=value") added to this process's environment.
+// Runs the real inspector with `extraEnv` ("NAME=value") added to this process's environment.
 ProcessRun RunInspector(test::TempDir& dir, std::vector<std::string> args,
                         std::vector<std::string> extraEnv = {}) {
-    args.insert(args.begin(), VENDLORE_INSPECT_PATH);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    const std::string outPath = dir.Path("stdout");
-    const std::string errPath = dir.Path("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<char*> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        envp.push_back(*entry);
-    }
-    for (std::string& entry : extraEnv) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    ProcessRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = dir.Read("stdout");
-    run.err = dir.Read("stderr");
-    return run;
+    std::vector<std::string> env = test::EnvironmentWithout({});
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return test::RunProgram(VENDLORE_INSPECT_PATH, dir, std::move(args), std::move(env));
 }
 
 constexpr std::string_view kMail =

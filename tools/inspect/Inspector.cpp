@@ -7,6 +7,7 @@
 #include "core/receipts/CsvSideFile.h"
 #include "core/receipts/ProcessFile.h"
 #include "core/receipts/UploadDocument.h"
+#include "vendlore/BuildConfig.h"
 
 namespace vendlore {
 namespace {
@@ -18,11 +19,13 @@ constexpr std::string_view kUsage =
     "\n"
     "  MAILFILE    the mail file to read (nothing is uploaded and no file is written)\n"
     "  --csv       write the CSV side file's content instead of the upload document\n"
-    "  -h, --help  show this help\n";
+    "  -h, --help  show this help\n"
+    "  --version   show the version and build number\n";
 
 struct Invocation {
     bool csv = false;
     bool help = false;
+    bool version = false;
     std::string mailPath;
 };
 
@@ -37,6 +40,8 @@ std::optional<Invocation> ParseArguments(std::span<const std::string_view> args,
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
             invocation.help = true;
+        } else if (!optionsEnded && arg == "--version") {
+            invocation.version = true;
         } else if (!optionsEnded && arg == "--csv") {
             invocation.csv = true;
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
@@ -49,7 +54,7 @@ std::optional<Invocation> ParseArguments(std::span<const std::string_view> args,
             mail = arg;
         }
     }
-    if (!invocation.help && !mail) {
+    if (!invocation.help && !invocation.version && !mail) {
         problem = "missing MAILFILE";
         return std::nullopt;
     }
@@ -74,6 +79,10 @@ int RunInspector(std::span<const std::string_view> args, std::ostream& out, std:
     }
     if (invocation->help) {
         out << kUsage;
+        return kInspectOk;
+    }
+    if (invocation->version) {
+        out << "vendlore-inspect " << build::kVersion << " (build " << build::kBuildNumber << ")\n";
         return kInspectOk;
     }
     const Result<FileContent, ProcessOutcome> mail =

@@ -1,5 +1,7 @@
 #include "core/log/LineLogger.h"
 
+#include "core/log/LogFile.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,16 +33,40 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
+// The lock keeps lines whole even when a write to a pipe is split, and guards the file. Never
+// destroyed: a thread may still log while the process exits.
+struct Sink {
+    std::mutex mutex;
+    std::unique_ptr<LogFile> file;
+};
+
+Sink& TheSink() {
+    static Sink* const sink = new Sink;
+    return *sink;
+}
+
 }  // namespace
 
 void WriteLogLine(std::string_view line) {
     std::string whole = LocalTimestamp();
     whole.append(line);
     whole.push_back('\n');
-    // The lock keeps lines whole even when a write to a pipe is split.
-    static std::mutex writeMutex;
-    const std::lock_guard lock(writeMutex);
+    Sink& sink = TheSink();
+    const std::lock_guard lock(sink.mutex);
     WriteAll(STDERR_FILENO, whole);
+    if (sink.file) {
+        if (Status failed = sink.file->Append(whole)) {
+            sink.file.reset();
+            WriteAll(STDERR_FILENO,
+                     LocalTimestamp() + "Log file no longer written: " + failed->text + "\n");
+        }
+    }
+}
+
+void SetLogFile(std::unique_ptr<LogFile> file) {
+    Sink& sink = TheSink();
+    const std::lock_guard lock(sink.mutex);
+    sink.file = std::move(file);
 }
 
 }  // namespace vendlore

@@ -2,14 +2,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "core/files/Folders.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/Browser.h"
+#include "platform/Dialogs.h"
+#include "platform/LogLocation.h"
+#include "platform/Preferences.h"
 #include "ui/appearance/AppearanceEditor.h"
+#include "ui/shell/AboutDialog.h"
 #include "ui/shell/Navigation.h"
 #include "ui/shell/PageArea.h"
 #include "vendlore/BuildConfig.h"
@@ -95,6 +102,33 @@ void MainWindow::buildMenu() {
             OpenInBrowser(url);  // a failure to open is not reported
         }
     });
+    QAction* logFolder = help->addAction(QStringLiteral("Open Log Folder"));
+    logFolder->setObjectName(QStringLiteral("openLogFolderAction"));
+    logFolder->setMenuRole(QAction::NoRole);
+    connect(logFolder, &QAction::triggered, this, [this] { openLogFolder(); });
+    QAction* about = help->addAction(QStringLiteral("About Vendlore"));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    // On macOS this moves the item into the application menu.
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] { showAbout(); });
+}
+
+QDialog* MainWindow::showAbout() {
+    return ShowAbout(this, {.preferences = preferences_.path(),
+                            .appearance = QFile::decodeName(AppearanceSettingsPath().c_str()),
+                            .logFile = QFile::decodeName(LogFilePath().c_str())});
+}
+
+// The folder is made when missing, so that the file manager has something to show.
+void MainWindow::openLogFolder() {
+    const std::string folder = FolderOf(LogFilePath());
+    if (Status made = MakeFolders(folder)) {
+        ShowError(this, Error{"cannot make the log folder " + folder + ": " + made->text});
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())))) {
+        ShowError(this, Error{"no file manager could open the log folder " + folder});
+    }
 }
 
 // Clipboard items act on the main window's focused widget, whichever window is in front;

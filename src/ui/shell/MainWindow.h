@@ -4,6 +4,7 @@
 
 #include "ui/pages/Page.h"
 
+class QDialog;
 class QSplitter;
 
 namespace vendlore {
@@ -29,6 +30,11 @@ public:
 
     // Opens a further, independent appearance window.
     QWidget* openAppearanceWindow();
+
+    // Help menu: the About dialog (returned; it opens from the event queue), and the log
+    // file's folder in the desktop's file manager.
+    QDialog* showAbout();
+    void openLogFolder();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

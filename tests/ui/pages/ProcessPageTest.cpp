@@ -21,12 +21,15 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/log/LineLogger.h"
 #include "gui_support/WaitUntil.h"
 #include "platform/AppearanceSettings.h"
+#include "platform/LogLocation.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "support/CaptureStderr.h"
@@ -38,6 +41,7 @@
 #include "ui/pages/ProcessPage.h"
 #include "ui/pages/ShownDialogs.h"
 #include "ui/shell/MainWindow.h"
+#include "vendlore/BuildConfig.h"
 
 namespace vendlore {
 namespace {
@@ -306,6 +310,62 @@ TEST_F(ProcessPageTest, AFailedUploadStopsTheBatchAndKeepsTheStoredLedger) {
 
     EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b", "a", "b", "c"}));
     EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
+}
+
+TEST_F(ProcessPageTest, TheLogFileGetsTheBatchesLinesAndNoSecret) {
+    const std::string logPath =
+        home_.Path("state/vendlore/" + std::string(kAppId) + "/vendlore.log");
+    Mail("a.txt");
+    Mail("b.txt");
+    Mail("c.txt");
+    std::filesystem::create_directories(mailDir_ + "/c.csv");  // its side file cannot be written
+    server_.SetHandler([](const RecordedRequest& request) {
+        return MailTag(request) == "b"
+                   ? CannedResponse{.body = std::string(4000, 'x'), .truncateBody = true}
+                   : CannedResponse{};
+    });
+    BuildPage();
+    Find<QCheckBox>("csvCheck")->setChecked(true);
+    test::CaptureStderr capture;
+    const struct StopLogFile {
+        ~StopLogFile() { SetLogFile(nullptr); }
+    } stopLogFile;
+    StartLogFile(logPath);
+
+    Upload();  // a goes up, b's answer is cut short
+    server_.SetHandler([](const RecordedRequest&) { return CannedResponse{}; });
+    Upload();  // a and b go up, c's side file fails
+    SetLogFile(nullptr);
+
+    EXPECT_EQ(UploadedTags(), (std::vector<std::string>{"a", "b", "a", "b"}));
+    ASSERT_EQ(TakeDialogs(window_).size(), 2u) << "both batches ended in an error";
+    const std::string log = home_.Read(logPath.substr(home_.path().size() + 1));
+    std::string logged;  // the logger's lines on standard error, without the toolkit's
+    const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+    for (const std::string& line : capture.Lines()) {
+        if (std::regex_search(line, stamp)) {
+            logged += line + "\n";
+        }
+    }
+    EXPECT_EQ(log, logged) << "the file and standard error differ";
+    EXPECT_NE(log.find("Error reading body. "), std::string::npos) << log;
+    EXPECT_NE(log.find("failed to open file file://" + mailDir_ + "/c.csv"), std::string::npos)
+        << log;
+    const std::string cookie = build::kUploadCookie;
+    ASSERT_FALSE(server_.Requests().empty());
+    ASSERT_EQ(server_.Requests()[0].Header("Cookie"), cookie) << "the batch sent the cookie";
+    const struct {
+        const char* name;
+        std::string secret;
+    } secrets[] = {
+        {"machine identifier", kMachineId},
+        {"Client-Id", HmacSha256Hex(kMachineId, kAppId)},
+        {"upload cookie", cookie},
+        {"upload cookie's value", cookie.substr(cookie.find('=') + 1)},
+    };
+    for (const auto& secret : secrets) {
+        EXPECT_EQ(log.find(secret.secret), std::string::npos) << secret.name << " in\n" << log;
+    }
 }
 
 TEST_F(ProcessPageTest, ResetForgetsTheLedgerSoEveryMailGoesUpAgain) {

@@ -4,19 +4,28 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/AppearanceSettings.h"
+#include "platform/LogLocation.h"
 #include "ui/UiHarness.h"
 #include "ui/appearance/AppearanceEditor.h"
+#include "ui/shell/AboutDialog.h"
 #include "ui/shell/PageArea.h"
 #include "vendlore/BuildConfig.h"
 
@@ -35,7 +44,7 @@ TEST_F(Menu, BarHoldsFileEditHelpWithPlainItems) {
     const Expected expected[] = {
         {"File", {"", "Settings"}},
         {"Edit", {"Cut", "Copy", "Paste", ""}},
-        {"Help", {"Documentation"}},
+        {"Help", {"Documentation", "Open Log Folder", "About Vendlore"}},
     };
     Answer("v0.6.2", std::nullopt);
     const auto window = ShowMainWindow();
@@ -58,9 +67,26 @@ TEST_F(Menu, BarHoldsFileEditHelpWithPlainItems) {
             EXPECT_FALSE(item->isCheckable());
         }
     }
-    const QAction* settings = MenuAction(*window, "File", "Settings");
-    ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->menuRole(), QAction::PreferencesRole);
+    // On macOS these two move into the application menu; the rest stay where they are.
+    const struct {
+        const char* menu;
+        const char* item;
+        QAction::MenuRole role;
+    } roles[] = {
+        {"File", "Settings", QAction::PreferencesRole},
+        {"Edit", "Cut", QAction::NoRole},
+        {"Edit", "Copy", QAction::NoRole},
+        {"Edit", "Paste", QAction::NoRole},
+        {"Help", "Documentation", QAction::NoRole},
+        {"Help", "Open Log Folder", QAction::NoRole},
+        {"Help", "About Vendlore", QAction::AboutRole},
+    };
+    for (const auto& row : roles) {
+        SCOPED_TRACE(row.item);
+        const QAction* action = MenuAction(*window, row.menu, row.item);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->menuRole(), row.role);
+    }
 }
 
 TEST_F(Menu, SettingsOpensAnotherAppearanceWindowEachTime) {
@@ -226,6 +252,122 @@ TEST_F(Menu, DocumentationOpensTheDocumentationUrl) {
 
     QDesktopServices::unsetUrlHandler(documentation.scheme());
     EXPECT_EQ(catcher.urls, std::vector<QUrl>{documentation});
+}
+
+TEST_F(Menu, AboutShowsVersionsAndPlacesAndCopiesThemForASupportRequest) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow(QStringLiteral("process"));
+    QApplication::clipboard()->setText("old");
+
+    MenuAction(*window, "Help", "About Vendlore")->trigger();
+
+    QDialog* about = nullptr;
+    ASSERT_TRUE(test::WaitUntil([&] {
+        about = window->findChild<QDialog*>("aboutDialog");
+        return about != nullptr && about->isVisible();
+    })) << "no About dialog opened";
+    EXPECT_EQ(about->windowTitle(), "About Vendlore");
+    EXPECT_EQ(about->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(about->accessibleName(), "About Vendlore");
+    const auto* label = about->findChild<QLabel*>("aboutText");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    const QString text = label->text();
+    const QString expectedLines[] = {
+        QStringLiteral("Vendlore %1 (build %2)")
+            .arg(QString::fromLatin1(build::kVersion))
+            .arg(build::kBuildNumber),
+        QStringLiteral("Qt ") + QString::fromLatin1(qVersion()),
+        QStringLiteral("Preferences: ") + preferences_.path(),
+        QStringLiteral("Appearance settings: ") +
+            QFile::decodeName(AppearanceSettingsPath().c_str()),
+        QStringLiteral("Log file: ") + QFile::decodeName(LogFilePath().c_str()),
+    };
+    for (const QString& line : expectedLines) {
+        EXPECT_TRUE(text.split('\n').contains(line)) << line.toStdString() << "\nnot in\n"
+                                                     << text.toStdString();
+    }
+
+    auto* copy = about->findChild<QPushButton*>("aboutCopyButton");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->accessibleName(), "Copy to Clipboard");
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+
+    auto* close = about->findChild<QPushButton*>("aboutCloseButton");
+    ASSERT_NE(close, nullptr);
+    const QPointer<QDialog> alive(about);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(test::WaitUntil([&] { return alive.isNull(); })) << "the dialog stayed";
+}
+
+// Paths are the user's: markup and place markers in them stay as they are.
+TEST(AboutText, KeepsPathsAsTheyAre) {
+    const QString odd = QStringLiteral("/home/<b>Ann</b> 100%6 %1/\u00e9t\u00e9");
+    const QString text = AboutText({.preferences = odd + "/p.json",
+                                    .appearance = odd + "/settings.json",
+                                    .logFile = odd + "/vendlore.log"});
+    const QStringList lines = text.split('\n');
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{"Preferences: " + odd + "/p.json",
+                           "Appearance settings: " + odd + "/settings.json",
+                           "Log file: " + odd + "/vendlore.log"}));
+}
+
+// Points XDG_STATE_HOME at `folder` while it lives.
+class StateHome {
+public:
+    explicit StateHome(const std::string& folder) : old_(qgetenv("XDG_STATE_HOME")) {
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder));
+    }
+    ~StateHome() {
+        if (old_.isNull()) {
+            qunsetenv("XDG_STATE_HOME");
+        } else {
+            qputenv("XDG_STATE_HOME", old_);
+        }
+    }
+
+private:
+    QByteArray old_;
+};
+
+TEST_F(Menu, OpenLogFolderHandsTheFolderToTheFileManagerMakingItFirst) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow(QStringLiteral("process"));
+    const test::TempDir state("vendlore-state");
+    const StateHome stateHome(state.path());
+    const std::string folder = state.Path(std::string("vendlore/") + build::kAppId);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+
+    MenuAction(*window, "Help", "Open Log Folder")->trigger();
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(catcher.urls, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder))});
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(window->findChildren<QDialog*>().isEmpty()) << "an error was shown";
+}
+
+TEST_F(Menu, OpenLogFolderThatCannotBeMadeIsShownAsAnError) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow(QStringLiteral("process"));
+    const test::TempDir state("vendlore-state");
+    state.Write("vendlore", "a file where the folder belongs");
+    const StateHome stateHome(state.path());
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+
+    MenuAction(*window, "Help", "Open Log Folder")->trigger();
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(catcher.urls.empty());
+    const auto* error = window->findChild<QMessageBox*>("errorDialog");
+    ASSERT_NE(error, nullptr) << "no error shown";
+    EXPECT_EQ(error->text(),
+              QString::fromStdString("Cannot make the log folder " + state.Path("vendlore/") +
+                                     build::kAppId + ": mkdir " + state.Path("vendlore") +
+                                     ": Not a directory"));
 }
 
 }  // namespace
