@@ -1,6 +1,8 @@
 # Build-time settings of the client. Production code reads them from the generated
 # BuildConfig.h; nothing moves an endpoint at run time.
 set(VENDLORE_BUILD_NUMBER 1 CACHE STRING "Build number of this release")
+set(VENDLORE_RELEASE_DATE "2026-12-16" CACHE STRING "Release date of this version (YYYY-MM-DD), for the package metadata")
+set(VENDLORE_PACKAGE_MAINTAINER "Vendlore developers <packages@vendlore.net>" CACHE STRING "Maintainer named in the Debian package")
 set(VENDLORE_APP_ID "net.vendlore.client" CACHE STRING "Application identifier (reverse-domain form)")
 set(VENDLORE_RECEIPT_ENDPOINT "https://api.vendlore.net/receipts" CACHE STRING "HTTPS URL receipts are posted to")
 set(VENDLORE_UPLOAD_COOKIE "cookie_name=qgvqua_nrupw" CACHE STRING "Cookie sent with every receipt upload (name=value)")
