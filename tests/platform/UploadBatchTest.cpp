@@ -1,0 +1,213 @@
+#include "platform/UploadBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/PreferenceKeys.h"
+#include "platform/Preferences.h"
+#include "support/TempDir.h"
+#include "support/TlsTestServer.h"
+
+namespace vendlore {
+namespace {
+
+using namespace std::chrono_literals;
+using End = UploadBatchOutcome::End;
+using Stage = UploadBatchOutcome::Stage;
+using test::CannedResponse;
+using test::RecordedRequest;
+
+// One receipt whose item names the mail (Ropea for a.txt), so each request tells which mail it
+// carried.
+std::string MailText(const std::string& tag) {
+    return "Your vendor sold Details:\n Rope" + tag +
+           " x3\n Price: 1,200 gold\n Vendor Location: Dock\n Sold by: Ann\n Bought by: Ben\n"
+           " Date: 2024-05-06\n";
+}
+
+std::string MailTag(const RecordedRequest& request) {
+    constexpr std::string_view marker = "\"item\": \"Rope";
+    const size_t at = request.body.find(marker);
+    if (at == std::string::npos) {
+        return "(no receipt)";
+    }
+    const size_t start = at + marker.size();
+    return request.body.substr(start, request.body.find('"', start) - start);
+}
+
+// A mail folder, a preference store and a loopback server, with what a batch reports.
+struct BatchFixture {
+    BatchFixture()
+        : mailDir_(home_.Path("mail")),
+          preferences_(PreferencesFile{QString::fromStdString(home_.Path("preferences.json"))}) {
+        EXPECT_FALSE(
+            preferences_.SetString(kMailDirKey, QString::fromStdString("file://" + mailDir_)));
+        setup_.preferences = &preferences_;
+        setup_.upload.endpoint = server_.Url("/receipts");
+        setup_.upload.http.caBundle = server_.caBundle();
+        setup_.upload.http.timeout = 20s;  // loopback answers at once; only a fault waits
+        setup_.pacing = 0ms;
+        setup_.appId = "com.example.vendlore";
+        setup_.machineId = [] { return Result<std::string>(std::string("4C4C4544")); };
+        setup_.clientVersion = "v0.6.2";
+        events_.status = [this](const QString& text) { statuses_.push_back(text.toStdString()); };
+        events_.progress = [this](int value) { progress_.push_back(value); };
+    }
+
+    // Each tag as the mail "<tag>.txt".
+    void WriteMail(const std::vector<std::string>& tags) {
+        for (const std::string& tag : tags) {
+            home_.Write("mail/" + tag + ".txt", MailText(tag));
+        }
+    }
+    std::string MailPath(const std::string& tag) const { return mailDir_ + "/" + tag + ".txt"; }
+    int64_t MailSize(const std::string& tag) const {
+        return static_cast<int64_t>(MailText(tag).size());
+    }
+
+    std::vector<std::string> UploadedTags() const {
+        std::vector<std::string> tags;
+        for (const RecordedRequest& request : server_.Requests()) {
+            tags.push_back(MailTag(request));
+        }
+        return tags;
+    }
+    std::string StoredLedger() const { return preferences_.String(kLedgerKey).toStdString(); }
+
+    test::TempDir home_;
+    std::string mailDir_;
+    Preferences preferences_;
+    test::TlsTestServer server_;
+    UploadBatchSetup setup_;
+    UploadBatchEvents events_;
+    std::vector<std::string> statuses_;
+    std::vector<int> progress_;
+};
+
+struct BatchCase {
+    const char* name;
+    std::map<std::string, int64_t> ledgerDelta;  // tag -> size stored before, -1 for the true one
+    const char* failTag;                         // the server refuses this mail's upload
+    End end;
+    Stage stage;
+    std::vector<std::string> uploaded;
+    std::vector<std::string> statuses;
+    std::vector<int> progress;
+    std::vector<std::string> storedTags;  // the ledger afterwards (tags), when it was stored
+};
+
+TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
+    const std::vector<BatchCase> cases = {
+        {"all new",
+         {},
+         nullptr,
+         End::Done,
+         Stage::Store,
+         {"a", "b", "c"},
+         {"Uploading: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
+         {1, 2, 3},
+         {"a", "b", "c"}},
+        {"unchanged skipped, changed size uploaded",
+         {{"a", -1}, {"b", 1}},
+         nullptr,
+         End::Done,
+         Stage::Store,
+         {"b", "c"},
+         {"Skipping: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
+         {1, 2},
+         {"a", "b", "c"}},
+        {"a failure stops the batch and keeps the stored ledger",
+         {{"a", -1}},
+         "c",
+         End::Failed,
+         Stage::Upload,
+         {"b", "c"},
+         {"Skipping: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
+         {1},
+         {"a"}},
+    };
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchFixture fixture;  // each case on a fresh folder, store and server
+        fixture.WriteMail({"a", "b", "c"});
+        fixture.home_.Write("mail/notes.md", MailText("z"));  // not mail: never uploaded
+        Ledger before;
+        for (const auto& [tag, size] : c.ledgerDelta) {
+            before[fixture.MailPath(tag)] = size < 0 ? fixture.MailSize(tag) : size;
+        }
+        ASSERT_FALSE(fixture.preferences_.SetString(kLedgerKey,
+                                                    QString::fromStdString(EncodeLedger(before))));
+        const std::string failTag = c.failTag != nullptr ? c.failTag : "";
+        fixture.server_.SetHandler([failTag](const RecordedRequest& request) {
+            return MailTag(request) == failTag ? CannedResponse{.status = "500 Internal Error"}
+                                               : CannedResponse{};
+        });
+        int maximum = 0;
+        fixture.events_.started = [&maximum](int value) { maximum = value; };
+
+        UploadBatch batch(fixture.setup_, fixture.events_);
+        const UploadBatchOutcome outcome = batch.Run();
+
+        EXPECT_EQ(outcome.end, c.end) << outcome.message;
+        EXPECT_EQ(outcome.stage, c.stage);
+        EXPECT_EQ(maximum, 4);  // every entry of the folder
+        EXPECT_EQ(fixture.UploadedTags(), c.uploaded);
+        EXPECT_EQ(fixture.statuses_, c.statuses);
+        EXPECT_EQ(fixture.progress_, c.progress);
+        EXPECT_EQ(outcome.error.has_value(), c.end == End::Failed);
+        Ledger expected;
+        for (const std::string& tag : c.storedTags) {
+            expected[fixture.MailPath(tag)] = fixture.MailSize(tag);
+        }
+        if (c.end == End::Failed) {
+            expected = before;
+        }
+        EXPECT_EQ(ReadLedger(fixture.StoredLedger()), expected);
+    }
+}
+
+TEST(UploadBatchTest, AFolderThatCannotBeReadFailsBeforeAnyUpload) {
+    BatchFixture fixture;
+    const UploadBatchOutcome outcome =
+        UploadBatch(fixture.setup_, fixture.events_).Run();  // "mail" is absent
+    EXPECT_EQ(outcome.end, End::Failed);
+    EXPECT_EQ(outcome.stage, Stage::Setup);
+    EXPECT_EQ(outcome.message, "cannot read the DiscardMail folder file://" + fixture.mailDir_);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_TRUE(fixture.server_.Requests().empty());
+}
+
+// Aborted while pausing before a mail file, and while its upload waits on a silent server.
+TEST(UploadBatchTest, AbortEndsTheBatchWithoutStoringOrReporting) {
+    struct AbortCase {
+        const char* name;
+        std::chrono::milliseconds pacing;
+        bool silentServer;
+    };
+    for (const AbortCase& c :
+         {AbortCase{"pausing", 60s, false}, AbortCase{"uploading", 0ms, true}}) {
+        SCOPED_TRACE(c.name);
+        BatchFixture fixture;
+        fixture.WriteMail({"a", "b"});
+        fixture.setup_.pacing = c.pacing;
+        fixture.server_.Respond("/receipts", CannedResponse{.neverAnswer = c.silentServer});
+        UploadBatch batch(fixture.setup_, fixture.events_);
+        QTimer::singleShot(100ms, [&batch] { batch.Abort(); });
+
+        const UploadBatchOutcome outcome = batch.Run();
+
+        EXPECT_EQ(outcome.end, End::Aborted);
+        EXPECT_EQ(fixture.server_.Requests().size(), c.silentServer ? 1u : 0u);
+        EXPECT_TRUE(fixture.progress_.empty());
+        EXPECT_EQ(fixture.StoredLedger(), "");
+    }
+}
+
+}  // namespace
+}  // namespace vendlore
