@@ -4,11 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log/LineLogger.h"
 #include "core/painter/CacheDuration.h"
 #include "core/painter/RasterCache.h"
 #include "platform/LogLocation.h"
+#include "platform/SingleInstance.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/Startup.h"
+#include "vendlore/BuildConfig.h"
 
 int main(int argc, char* argv[]) {
     using namespace vendlore;
@@ -21,5 +24,13 @@ int main(int argc, char* argv[]) {
     Rasters().SetCacheDuration(CacheDurationFromEnvironment());
     svgCacheJanitor();
     QApplication app(argc, argv);
-    return RunClient(app);
+    // A second client would upload the same files and race on the stored ledger.
+    SingleInstance instance(SingleInstanceFolder(), QString::fromLatin1(build::kAppId));
+    if (instance.Claim() == SingleInstance::Outcome::OtherRunning) {
+        LogLine("Already running: brought the running client to the front");
+        return 0;
+    }
+    ClientStart start;
+    start.instance = &instance;
+    return RunClient(app, start);
 }

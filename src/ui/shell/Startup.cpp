@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
+#include "core/log/LineLogger.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/AppearanceWatcher.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
+#include "platform/SingleInstance.h"
 #include "platform/Theme.h"
 #include "ui/FetchNews.h"
 #include "ui/Metadata.h"
@@ -41,6 +44,18 @@ void ReportDamagedPreferences(QWidget* window, const Preferences& preferences) {
     }
 }
 
+void BringToFront(QWidget& window) {
+    // Unlike showNormal(), keeps a maximised window maximised.
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    // X11 window managers may ignore the call above from a window that has no focus yet.
+    if (QWindow* handle = window.windowHandle()) {
+        handle->requestActivate();
+    }
+}
+
 int RunClient(QApplication& app, const ClientStart& start) {
     HoldDecodes();  // the emblem (icon and logo) follows the first frame
     RegisterMetadata(app);
@@ -54,6 +69,12 @@ int RunClient(QApplication& app, const ClientStart& start) {
     // Shown before the stored page is built: the window draws while that page fetches its news.
     MainWindow window(std::move(context), nullptr, false);
     ReleaseDecodesAfterFirstFrame(window);
+    if (start.instance != nullptr) {
+        QObject::connect(start.instance, &SingleInstance::showRequested, &window, [&window] {
+            LogLine("Brought to the front by a second start");
+            BringToFront(window);
+        });
+    }
     if (start.beforeShow) {
         start.beforeShow(window);
     }

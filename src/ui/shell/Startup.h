@@ -10,6 +10,7 @@ class QWidget;
 namespace vendlore {
 
 class Preferences;
+class SingleInstance;
 
 // Asks the service for a newer version and for its message, and shows a notice over the
 // window for each that brings news; the message notice comes last, on top.
@@ -19,9 +20,13 @@ void AnnounceNews(QWidget* window, const ReleaseOptions& release);
 // saying where it was kept; nothing otherwise.
 void ReportDamagedPreferences(QWidget* window, const Preferences& preferences);
 
+// Shows the window, hidden or minimised, as it was before, above the others and with focus.
+void BringToFront(QWidget& window);
+
 struct ClientStart {
     ReleaseOptions release = ReleaseOptions::FromBuild();
     std::function<void(QWidget& mainWindow)> beforeShow;  // lets a benchmark watch the window
+    SingleInstance* instance = nullptr;  // later starts bring the main window to the front
 };
 
 // The client from the application's creation on: identity, appearance (applied before the main

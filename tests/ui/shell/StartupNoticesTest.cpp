@@ -251,5 +251,35 @@ TEST(DamagedPreferences, AnErrorDialogOverTheWindowSaysWhereTheFileWent) {
     }
 }
 
+// A second start shows the window as the user left it: back from minimised or hidden, and still
+// maximised when it was.
+TEST(BringToFront, ShowsTheWindowAsItWasBefore) {
+    const struct {
+        const char* name;
+        Qt::WindowStates before;
+        bool hidden;
+        Qt::WindowStates after;
+    } rows[] = {
+        {"hidden", Qt::WindowNoState, true, Qt::WindowNoState},
+        {"minimised", Qt::WindowMinimized, false, Qt::WindowNoState},
+        {"minimised from maximised", Qt::WindowMinimized | Qt::WindowMaximized, false,
+         Qt::WindowMaximized},
+        {"maximised", Qt::WindowMaximized, false, Qt::WindowMaximized},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        window.setWindowState(row.before);
+        if (!row.hidden) {
+            window.show();
+        }
+
+        BringToFront(window);
+
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.windowState() & ~Qt::WindowActive, row.after);
+    }
+}
+
 }  // namespace
 }  // namespace vendlore
