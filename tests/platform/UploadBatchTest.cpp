@@ -11,6 +11,7 @@
 
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
+#include "support/TaggedMail.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 
@@ -21,25 +22,9 @@ using namespace std::chrono_literals;
 using End = UploadBatchOutcome::End;
 using Stage = UploadBatchOutcome::Stage;
 using test::CannedResponse;
+using test::MailTag;
 using test::RecordedRequest;
-
-// One receipt whose item names the mail (Ropea for a.txt), so each request tells which mail it
-// carried.
-std::string MailText(const std::string& tag) {
-    return "Your vendor sold Details:\n Rope" + tag +
-           " x3\n Price: 1,200 gold\n Vendor Location: Dock\n Sold by: Ann\n Bought by: Ben\n"
-           " Date: 2024-05-06\n";
-}
-
-std::string MailTag(const RecordedRequest& request) {
-    constexpr std::string_view marker = "\"item\": \"Rope";
-    const size_t at = request.body.find(marker);
-    if (at == std::string::npos) {
-        return "(no receipt)";
-    }
-    const size_t start = at + marker.size();
-    return request.body.substr(start, request.body.find('"', start) - start);
-}
+using test::TaggedMail;
 
 // A mail folder, a preference store and a loopback server, with what a batch reports.
 struct BatchFixture {
@@ -63,12 +48,12 @@ struct BatchFixture {
     // Each tag as the mail "<tag>.txt".
     void WriteMail(const std::vector<std::string>& tags) {
         for (const std::string& tag : tags) {
-            home_.Write("mail/" + tag + ".txt", MailText(tag));
+            home_.Write("mail/" + tag + ".txt", TaggedMail(tag));
         }
     }
     std::string MailPath(const std::string& tag) const { return mailDir_ + "/" + tag + ".txt"; }
     int64_t MailSize(const std::string& tag) const {
-        return static_cast<int64_t>(MailText(tag).size());
+        return static_cast<int64_t>(TaggedMail(tag).size());
     }
 
     std::vector<std::string> UploadedTags() const {
@@ -136,7 +121,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
         SCOPED_TRACE(c.name);
         BatchFixture fixture;  // each case on a fresh folder, store and server
         fixture.WriteMail({"a", "b", "c"});
-        fixture.home_.Write("mail/notes.md", MailText("z"));  // not mail: never uploaded
+        fixture.home_.Write("mail/notes.md", TaggedMail("z"));  // not mail: never uploaded
         Ledger before;
         for (const auto& [tag, size] : c.ledgerDelta) {
             before[fixture.MailPath(tag)] = size < 0 ? fixture.MailSize(tag) : size;

@@ -34,6 +34,7 @@
 #include "platform/Preferences.h"
 #include "support/CaptureStderr.h"
 #include "support/Fifo.h"
+#include "support/TaggedMail.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 #include "ui/appearance/AppearanceEditor.h"
@@ -50,8 +51,10 @@ using namespace std::chrono_literals;
 using test::CannedResponse;
 using test::ErrorDialog;
 using test::Information;
+using test::MailTag;
 using test::RecordedRequest;
 using test::ShownDialog;
+using test::TaggedMail;
 using test::TakeDialogs;
 using test::WaitUntil;
 
@@ -62,25 +65,6 @@ constexpr char kAbsent[] = "(absent)";
 
 const ShownDialog kUploaded = Information(
     QStringLiteral("Uploaded"), QStringLiteral("All files have been successfully processed"));
-
-// One receipt whose item names the mail (Ropea for a.txt), so each request tells which mail it
-// carried.
-std::string MailText(std::string_view tag, std::string_view postscript) {
-    return "Your vendor sold Details:\n Rope" + std::string(tag) +
-           " x3\n Price: 1,200 gold\n Vendor Location: Dock\n Sold by: Ann\n Bought by: Ben\n"
-           " Date: 2024-05-06\n" +
-           std::string(postscript);
-}
-
-std::string MailTag(const RecordedRequest& request) {
-    constexpr std::string_view marker = "\"item\": \"Rope";
-    const size_t at = request.body.find(marker);
-    if (at == std::string::npos) {
-        return "(no receipt)";
-    }
-    const size_t start = at + marker.size();
-    return request.body.substr(start, request.body.find('"', start) - start);
-}
 
 // Lower-case hex HMAC-SHA256, computed apart from the client's own code.
 std::string HmacSha256Hex(const std::string& key, const std::string& message) {
@@ -147,7 +131,7 @@ protected:
     // Writes a mail into the mail folder; returns its path.
     std::string Mail(const std::string& name, std::string_view postscript = "") {
         return home_.Write(std::string("Game Data/") + kMailSubPath + "/" + name,
-                           MailText(name.substr(0, name.find('.')), postscript));
+                           TaggedMail(name.substr(0, name.find('.')), postscript));
     }
     void Folder(const std::string& name) {
         std::filesystem::create_directories(mailDir_ + "/" + name);
@@ -241,7 +225,7 @@ TEST_F(ProcessPageTest, UploadsMailFilesInNameOrderShowingProgressAndStoresTheLe
 }
 
 TEST_F(ProcessPageTest, OnlyLowerCaseTxtEntriesGoToTheFileProcessor) {
-    home_.Write(std::string("Game Data/") + kMailSubPath + "/MAIL.TXT", MailText("MAIL", ""));
+    home_.Write(std::string("Game Data/") + kMailSubPath + "/MAIL.TXT", TaggedMail("MAIL", ""));
     Mail("a.txt");
     Folder("x.txt");
     BuildPage();
