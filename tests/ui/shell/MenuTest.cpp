@@ -89,16 +89,21 @@ TEST_F(Menu, BarHoldsFileEditHelpWithPlainItems) {
     }
 }
 
+// Triggers File > Settings twice; the appearance windows that opened.
+QList<QWidget*> OpenSettingsTwice(const MainWindow& window) {
+    QAction* settings = MenuAction(window, "File", "Settings");
+    if (settings == nullptr) {
+        return {};
+    }
+    settings->trigger();
+    settings->trigger();
+    return window.findChildren<QWidget*>("appearanceWindow");
+}
+
 TEST_F(Menu, SettingsOpensAnotherAppearanceWindowEachTime) {
     Answer("v0.6.2", std::nullopt);
     const auto window = ShowMainWindow();
-    QAction* settings = MenuAction(*window, "File", "Settings");
-    ASSERT_NE(settings, nullptr);
-
-    settings->trigger();
-    settings->trigger();
-
-    const QList<QWidget*> opened = window->findChildren<QWidget*>("appearanceWindow");
+    const QList<QWidget*> opened = OpenSettingsTwice(*window);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_NE(opened[0], opened[1]);
     for (const QWidget* appearance : opened) {
@@ -115,11 +120,7 @@ TEST_F(Menu, SettingsOpensAnotherAppearanceWindowEachTime) {
 TEST_F(Menu, ClosingTheMainWindowEndsTheClientAndClosesAppearanceWindows) {
     Answer("v0.6.2", std::nullopt);
     const auto window = ShowMainWindow();
-    QAction* settings = MenuAction(*window, "File", "Settings");
-    ASSERT_NE(settings, nullptr);
-    settings->trigger();
-    settings->trigger();
-    const QList<QWidget*> opened = window->findChildren<QWidget*>("appearanceWindow");
+    const QList<QWidget*> opened = OpenSettingsTwice(*window);
     ASSERT_EQ(opened.size(), 2);
     const QPointer<QWidget> first(opened[0]);
     const QPointer<QWidget> second(opened[1]);
