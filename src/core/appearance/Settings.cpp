@@ -56,7 +56,9 @@ Status ReplaceFile(const std::string& path, std::string_view bytes) {
 
     // A crash between writing and renaming leaves a temporary file; one old enough to belong to
     // no save still going on is removed now.
-    const std::string temporaryPrefix = "." + NameOf(target) + ".tmp-";
+    // Built by appending: GCC 12 at -O3 takes "." + name + ... for an overlapping copy.
+    std::string temporaryPrefix(".");
+    temporaryPrefix.append(NameOf(target)).append(".tmp-");
     RemoveStaleFiles(FolderOf(target), temporaryPrefix, kStaleTemporaryAge);
 
     std::random_device random;
