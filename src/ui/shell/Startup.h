@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "core/release/ReleaseInfo.h"
+#include "platform/UploadBatch.h"
+#include "ui/pages/Page.h"
 
 class QApplication;
 class QWidget;
@@ -22,6 +24,9 @@ void ReportDamagedPreferences(QWidget* window, const Preferences& preferences);
 
 // Shows the window, hidden or minimised, as it was before, above the others and with focus.
 void BringToFront(QWidget& window);
+
+// What every automatic batch uses: the pages' services, without a window.
+UploadBatchSetup AutoUploadSetup(const PageContext& context);
 
 struct ClientStart {
     ReleaseOptions release = ReleaseOptions::FromBuild();
