@@ -79,6 +79,7 @@ int RunClient(QApplication& app, const ClientStart& start) {
 
     PageContext context = PageContext::FromBuild(preferences);
     context.release = start.release;
+    context.upload = start.upload;
     // Both outlive the window and its pages, which only point at them.
     UploadQueue uploads;
     AutoUploader autoUpload(uploads, preferences, AutoUploadSetup(context));

@@ -30,6 +30,7 @@ UploadBatchSetup AutoUploadSetup(const PageContext& context);
 
 struct ClientStart {
     ReleaseOptions release = ReleaseOptions::FromBuild();
+    UploadOptions upload = UploadOptions::FromBuild();    // lets a benchmark serve the uploads
     std::function<void(QWidget& mainWindow)> beforeShow;  // lets a benchmark watch the window
     SingleInstance* instance = nullptr;  // later starts bring the main window to the front
 };
