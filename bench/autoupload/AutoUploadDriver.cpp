@@ -3,7 +3,8 @@
 // time and their wake-ups (context switches of all their threads). Then it writes new mails into
 // the first client's folder, one at a time, and measures how long each takes to reach the
 // loopback server. Usage: vendlore_bench_autoupload [IDLE_SECONDS] [LATENCY_RUNS]
-// (defaults 60 and 5; the client program sits beside this one).
+// [CLIENT] (defaults 60 and 5; the client program sits beside this one; a CLIENT given, such
+// as the real `vendlore`, is measured idle only).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -45,8 +46,9 @@ using vendlore::test::TempDir;
 // The client's own timings, for the bound the latency is held to.
 constexpr double kQuietS = 10.0;
 constexpr double kPacingS = 1.0;
-// Start-up, the news requests and the batch for mail that came while nobody watched.
-constexpr auto kWarmUp = 15s;
+// Start-up, the news requests, the batch for mail that came while nobody watched, and the
+// toolkit's idle pool threads ending (30 s after their last job).
+constexpr auto kWarmUp = 40s;
 
 double MonotonicS() {
     timespec now{};
@@ -59,12 +61,16 @@ std::string ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What /proc says about one thread.
+struct ThreadUsage {
+    double onCpuS = 0;       // schedstat: time on a CPU
+    long long switches = 0;  // voluntary + involuntary context switches
+};
+
 // What /proc says about a process and its threads at one moment.
 struct Usage {
-    double cpuTicksS = 0;    // utime + stime of the whole process, in seconds (clock ticks)
-    double cpuNsS = 0;       // time on a CPU, summed over its live threads (schedstat)
-    long long switches = 0;  // voluntary + involuntary context switches of its live threads
-    int threads = 0;
+    double cpuTicksS = 0;  // utime + stime of the whole process, exited threads included
+    std::map<std::string, ThreadUsage> threads;  // by thread id
     long rssKiB = 0;
 };
 
@@ -81,17 +87,17 @@ Usage Measure(pid_t pid) {
         usage.cpuTicksS = (std::stod(values[11]) + std::stod(values[12])) / tick;
     }
     for (const auto& task : std::filesystem::directory_iterator(proc + "/task")) {
-        ++usage.threads;
+        ThreadUsage& thread = usage.threads[task.path().filename().string()];
         std::istringstream schedstat(ReadAll(task.path().string() + "/schedstat"));
         long long onCpuNs = 0;
         schedstat >> onCpuNs;
-        usage.cpuNsS += static_cast<double>(onCpuNs) / 1e9;
+        thread.onCpuS = static_cast<double>(onCpuNs) / 1e9;
         std::istringstream status(ReadAll(task.path().string() + "/status"));
         for (std::string line; std::getline(status, line);) {
             const size_t colon = line.find(':');
             const std::string key = line.substr(0, colon);
             if (key == "voluntary_ctxt_switches" || key == "nonvoluntary_ctxt_switches") {
-                usage.switches += std::stoll(line.substr(colon + 1));
+                thread.switches += std::stoll(line.substr(colon + 1));
             }
         }
     }
@@ -102,6 +108,32 @@ Usage Measure(pid_t pid) {
         }
     }
     return usage;
+}
+
+// The change between two readings, over the threads that lived through both and those that
+// started in between; a thread that ended in between is only counted, in `ended`.
+struct Change {
+    double cpuTicksS = 0;
+    double onCpuS = 0;
+    long long switches = 0;
+    int threads = 0;
+    int ended = 0;
+};
+
+Change Between(const Usage& before, const Usage& after) {
+    Change change;
+    change.cpuTicksS = after.cpuTicksS - before.cpuTicksS;
+    change.threads = static_cast<int>(after.threads.size());
+    for (const auto& [tid, thread] : after.threads) {
+        const auto earlier = before.threads.find(tid);
+        const ThreadUsage start = earlier == before.threads.end() ? ThreadUsage{} : earlier->second;
+        change.onCpuS += thread.onCpuS - start.onCpuS;
+        change.switches += thread.switches - start.switches;
+    }
+    for (const auto& entry : before.threads) {
+        change.ended += after.threads.count(entry.first) == 0 ? 1 : 0;
+    }
+    return change;
 }
 
 // One client process with a home of its own and a mail folder set.
@@ -127,7 +159,11 @@ public:
             "XDG_RUNTIME_DIR=" + runtime,
             "LC_ALL=C",
         };
-        const std::vector<std::string> args = {program, serverUrl, caBundle};
+        // Without a server: the real client, as installed, with its own endpoints.
+        std::vector<std::string> args = {program};
+        if (!serverUrl.empty()) {
+            args.insert(args.end(), {serverUrl, caBundle});
+        }
         std::vector<char*> argv;
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -184,10 +220,15 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char* argv[]) {
     const int idleS = argc > 1 ? std::atoi(argv[1]) : 60;
-    const int latencyRuns = argc > 2 ? std::atoi(argv[2]) : 5;
+    // A program of your own (the real `vendlore`) is measured idle only: its uploads go to the
+    // build's endpoint, not to the loopback server.
+    const bool ownClient = argc > 3;
+    const int latencyRuns = ownClient ? 0 : argc > 2 ? std::atoi(argv[2]) : 5;
     const std::string client =
-        (std::filesystem::path(argv[0]).parent_path() / "vendlore_bench_autoupload_client")
-            .string();
+        ownClient
+            ? std::string(argv[3])
+            : (std::filesystem::path(argv[0]).parent_path() / "vendlore_bench_autoupload_client")
+                  .string();
     try {
         vendlore::test::TlsTestServer server;
         std::mutex mutex;
@@ -202,8 +243,10 @@ int main(int argc, char* argv[]) {
         });
         const std::string url = "https://127.0.0.1:" + std::to_string(server.port());
 
-        Client on(client, url, server.caBundle(), true);
-        Client off(client, url, server.caBundle(), false);
+        const std::string clientUrl = ownClient ? "" : url;
+        Client on(client, clientUrl, server.caBundle(), true);
+        Client off(client, clientUrl, server.caBundle(), false);
+        std::printf("Client: %s\n", client.c_str());
         std::this_thread::sleep_for(kWarmUp);
         on.CheckAlive();
         off.CheckAlive();
@@ -220,18 +263,21 @@ int main(int argc, char* argv[]) {
             "Idle for %d s, both clients at once (offscreen, mail folder set, nothing "
             "written):\n",
             idleS);
-        std::printf("%-22s %12s %12s %14s %8s %9s\n", "client", "CPU % ticks", "CPU % sched",
-                    "wake-ups / s", "threads", "RSS MiB");
+        std::printf("%-16s %12s %12s %14s %8s %6s %8s\n", "client", "CPU % ticks", "CPU % sched",
+                    "wake-ups / s", "threads", "ended", "RSS MiB");
         for (const auto& [name, before, after] :
              {std::tuple{"AutoUpload on", onBefore, onAfter},
               std::tuple{"AutoUpload off", offBefore, offAfter}}) {
-            std::printf("%-22s %12.4f %12.4f %14.3f %8d %9.1f\n", name,
-                        100.0 * (after.cpuTicksS - before.cpuTicksS) / idleS,
-                        100.0 * (after.cpuNsS - before.cpuNsS) / idleS,
-                        static_cast<double>(after.switches - before.switches) / idleS,
-                        after.threads, static_cast<double>(after.rssKiB) / 1024.0);
+            const Change change = Between(before, after);
+            std::printf("%-16s %12.4f %12.4f %14.3f %8d %6d %8.1f\n", name,
+                        100.0 * change.cpuTicksS / idleS, 100.0 * change.onCpuS / idleS,
+                        static_cast<double>(change.switches) / idleS, change.threads, change.ended,
+                        static_cast<double>(after.rssKiB) / 1024.0);
         }
 
+        if (latencyRuns == 0) {
+            return 0;
+        }
         std::printf(
             "\nNew mail written into the watched folder -> its upload at the server "
             "(bound: quiet %.0f s + pacing %.0f s + 1 s = %.0f s):\n",

@@ -31,10 +31,13 @@ AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadB
       timings_(std::move(timings)),
       watcher_(new FolderWatcher(QStringLiteral(".txt"), this)) {
     batch_.window = nullptr;  // the main window stays usable while an automatic batch runs
-    quiet_.setSingleShot(true);
-    quiet_.setInterval(timings_.quiet);
-    retry_.setSingleShot(true);
-    retry_.setInterval(timings_.retry);
+    // Precise: a coarse timer may fire 5% early, and each fires once per burst or failure.
+    for (const auto& [timer, interval] :
+         {std::pair{&quiet_, timings_.quiet}, std::pair{&retry_, timings_.retry}}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(interval);
+    }
     connect(watcher_, &FolderWatcher::changed, this, &AutoUploader::onFolderEvent);
     connect(watcher_, &FolderWatcher::lost, this, &AutoUploader::onFolderLost);
     connect(&quiet_, &QTimer::timeout, this, &AutoUploader::onQuiet);

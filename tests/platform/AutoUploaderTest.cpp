@@ -85,10 +85,15 @@ TEST_F(AutoUploaderTest, ABurstOfMailLongerThanTheQuietPeriodGivesOneBatch) {
     ASSERT_FALSE(fixture_.preferences_.SetBool(kCsvKey, true));  // side files must not retrigger
     AutoUploader& uploader = StartAndCatchUp();
     QSignalSpy folderChanged(&uploader, &AutoUploader::folderChanged);
+    std::chrono::steady_clock::time_point lastWrite;
+    std::chrono::steady_clock::duration quietFor{};
+    QObject::connect(&queue_, &UploadQueue::batchStarted,
+                     [&] { quietFor = std::chrono::steady_clock::now() - lastWrite; });
     std::vector<std::string> tags;
     for (int k = 0; k < 20; ++k) {
         tags.push_back("m" + std::to_string(100 + k));
         fixture_.WriteMail({tags.back()});
+        lastWrite = std::chrono::steady_clock::now();
         // Each write is seen at once; the burst lasts twice the quiet period.
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(kQuiet / 10);
@@ -98,6 +103,7 @@ TEST_F(AutoUploaderTest, ABurstOfMailLongerThanTheQuietPeriodGivesOneBatch) {
 
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
     EXPECT_TRUE(StaysAt(2));
+    EXPECT_GE(quietFor, kQuiet) << "the batch came before the folder was quiet long enough";
     EXPECT_EQ(outcomes_[1].uploaded, 20);
     EXPECT_EQ(fixture_.UploadedTags(), tags);
     EXPECT_TRUE(std::filesystem::exists(fixture_.mailDir_ + "/m100.csv"));
