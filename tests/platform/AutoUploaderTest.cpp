@@ -46,16 +46,17 @@ protected:
     }
 
     // The uploader as the client makes it at start, with the preference as stored by then.
-    AutoUploader& Start(bool on, std::chrono::milliseconds retry = 1h) {
+    AutoUploader& Start(bool on, std::chrono::milliseconds retry = 1h,
+                        std::chrono::milliseconds quiet = kQuiet) {
         EXPECT_FALSE(fixture_.preferences_.SetBool(kAutoUploadKey, on));
         uploader_ = std::make_unique<AutoUploader>(
             queue_, fixture_.preferences_, fixture_.setup_,
-            AutoUploadTimings{.quiet = kQuiet, .retry = retry, .now = [] { return kNow; }});
+            AutoUploadTimings{.quiet = quiet, .retry = retry, .now = [] { return kNow; }});
         return *uploader_;
     }
     // Started on, after the batch for the mail that came while nobody watched.
-    AutoUploader& StartAndCatchUp() {
-        AutoUploader& uploader = Start(true);
+    AutoUploader& StartAndCatchUp(std::chrono::milliseconds quiet = kQuiet) {
+        AutoUploader& uploader = Start(true, 1h, quiet);
         EXPECT_TRUE(WaitUntil([&] { return outcomes_.size() == 1; }));
         return uploader;
     }
@@ -83,7 +84,9 @@ protected:
 
 TEST_F(AutoUploaderTest, ABurstOfMailLongerThanTheQuietPeriodGivesOneBatch) {
     ASSERT_FALSE(fixture_.preferences_.SetBool(kCsvKey, true));  // side files must not retrigger
-    AutoUploader& uploader = StartAndCatchUp();
+    // Longer than elsewhere: a busy machine may pause between two writes, but not this long.
+    const std::chrono::milliseconds quiet = 1s;
+    AutoUploader& uploader = StartAndCatchUp(quiet);
     QSignalSpy folderChanged(&uploader, &AutoUploader::folderChanged);
     std::chrono::steady_clock::time_point lastWrite;
     std::chrono::steady_clock::duration quietFor{};
@@ -96,14 +99,14 @@ TEST_F(AutoUploaderTest, ABurstOfMailLongerThanTheQuietPeriodGivesOneBatch) {
         lastWrite = std::chrono::steady_clock::now();
         // Each write is seen at once; the burst lasts twice the quiet period.
         QCoreApplication::processEvents();
-        std::this_thread::sleep_for(kQuiet / 10);
+        std::this_thread::sleep_for(quiet / 10);
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(outcomes_.size() == 1) << "a batch started during the burst";
 
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
     EXPECT_TRUE(StaysAt(2));
-    EXPECT_GE(quietFor, kQuiet) << "the batch came before the folder was quiet long enough";
+    EXPECT_GE(quietFor, quiet) << "the batch came before the folder was quiet long enough";
     EXPECT_EQ(outcomes_[1].uploaded, 20);
     EXPECT_EQ(fixture_.UploadedTags(), tags);
     EXPECT_TRUE(std::filesystem::exists(fixture_.mailDir_ + "/m100.csv"));
@@ -221,6 +224,7 @@ TEST_F(AutoUploaderTest, ChangesDuringABatchGiveExactlyOneMoreBatchAfterIt) {
     AutoUploader& uploader = Start(true);
     std::vector<QString> tips;
     std::vector<int> waiting;  // batches waiting after each quiet period during the first
+    QTimer poll;
     QObject::connect(&uploader, &AutoUploader::stateChanged, [&] {
         if (!tips.empty() && tips.back() == uploader.toolTip()) {
             return;
@@ -229,16 +233,21 @@ TEST_F(AutoUploaderTest, ChangesDuringABatchGiveExactlyOneMoreBatchAfterIt) {
         if (tips.back() != QStringLiteral("Vendlore: uploading 1 of 2") || !waiting.empty()) {
             return;
         }
-        // Two changes a quiet period apart, then the service answers.
-        const int step = static_cast<int>(2 * kQuiet.count());
+        // A change; once its quiet period has passed (a batch waits), another one; then the
+        // service answers after a further two quiet periods.
         fixture_.WriteMail({"c"});
-        QTimer::singleShot(step, [&, step] {
+        poll.start(5);
+    });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (queue_.waiting() == 0) {
+            return;
+        }
+        poll.stop();
+        waiting.push_back(queue_.waiting());
+        fixture_.WriteMail({"d"});
+        QTimer::singleShot(2 * kQuiet, [&] {
             waiting.push_back(queue_.waiting());
-            fixture_.WriteMail({"d"});
-            QTimer::singleShot(step, [&] {
-                waiting.push_back(queue_.waiting());
-                answer = true;
-            });
+            answer = true;
         });
     });
 

@@ -5,9 +5,11 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
@@ -67,12 +69,21 @@ TEST_F(UploadQueueTest, ARequestWhileIdleRunsAtOnce) {
 // from the event queue, in order: never one batch inside another.
 TEST_F(UploadQueueTest, RequestsDuringABatchRunAfterItOneByOne) {
     fixture_.WriteMail({"a", "b"});
-    fixture_.setup_.pacing = 100ms;  // the first batch waits long enough for the timer
+    // The first upload waits for the request below: it is made inside the first batch's wait.
+    std::atomic<bool> answer{false};
+    fixture_.server_.SetHandler([&answer](const test::RecordedRequest&) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!answer && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return CannedResponse{};
+    });
     QObject owner;
     bool returnedAtOnce = false;
     QTimer::singleShot(20ms, &owner, [&] {
         queue_.Request(&owner, Noted("during the wait"));
         returnedAtOnce = log_.size() == 1;
+        answer = true;
     });
     UploadRequest first = Noted("first");
     first.finished = [this, &owner, done = first.finished](const UploadBatchOutcome& outcome) {
