@@ -9,5 +9,6 @@ inline const QString kMailDirKey = QStringLiteral("MailDir");          // text: 
 inline const QString kLedgerKey = QStringLiteral("ProcessedFiles");    // text: JSON ledger
 inline const QString kCsvKey = QStringLiteral("CSV");                  // boolean
 inline const QString kCurrentPageKey = QStringLiteral("currentPage");  // text: page id
+inline const QString kAutoUploadKey = QStringLiteral("AutoUpload");    // boolean, default off
 
 }  // namespace vendlore

@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/BatchFixture.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
-#include "support/TaggedMail.h"
-#include "support/TempDir.h"
-#include "support/TlsTestServer.h"
 
 namespace vendlore {
 namespace {
@@ -21,59 +19,11 @@ namespace {
 using namespace std::chrono_literals;
 using End = UploadBatchOutcome::End;
 using Stage = UploadBatchOutcome::Stage;
+using test::BatchFixture;
 using test::CannedResponse;
 using test::MailTag;
 using test::RecordedRequest;
 using test::TaggedMail;
-
-// A mail folder, a preference store and a loopback server, with what a batch reports.
-struct BatchFixture {
-    BatchFixture()
-        : mailDir_(home_.Path("mail")),
-          preferences_(PreferencesFile{QString::fromStdString(home_.Path("preferences.json"))}) {
-        EXPECT_FALSE(
-            preferences_.SetString(kMailDirKey, QString::fromStdString("file://" + mailDir_)));
-        setup_.preferences = &preferences_;
-        setup_.upload.endpoint = server_.Url("/receipts");
-        setup_.upload.http.caBundle = server_.caBundle();
-        setup_.upload.http.timeout = 20s;  // loopback answers at once; only a fault waits
-        setup_.pacing = 0ms;
-        setup_.appId = "com.example.vendlore";
-        setup_.machineId = [] { return Result<std::string>(std::string("4C4C4544")); };
-        setup_.clientVersion = "v0.6.2";
-        events_.status = [this](const QString& text) { statuses_.push_back(text.toStdString()); };
-        events_.progress = [this](int value) { progress_.push_back(value); };
-    }
-
-    // Each tag as the mail "<tag>.txt".
-    void WriteMail(const std::vector<std::string>& tags) {
-        for (const std::string& tag : tags) {
-            home_.Write("mail/" + tag + ".txt", TaggedMail(tag));
-        }
-    }
-    std::string MailPath(const std::string& tag) const { return mailDir_ + "/" + tag + ".txt"; }
-    int64_t MailSize(const std::string& tag) const {
-        return static_cast<int64_t>(TaggedMail(tag).size());
-    }
-
-    std::vector<std::string> UploadedTags() const {
-        std::vector<std::string> tags;
-        for (const RecordedRequest& request : server_.Requests()) {
-            tags.push_back(MailTag(request));
-        }
-        return tags;
-    }
-    std::string StoredLedger() const { return preferences_.String(kLedgerKey).toStdString(); }
-
-    test::TempDir home_;
-    std::string mailDir_;
-    Preferences preferences_;
-    test::TlsTestServer server_;
-    UploadBatchSetup setup_;
-    UploadBatchEvents events_;
-    std::vector<std::string> statuses_;
-    std::vector<int> progress_;
-};
 
 struct BatchCase {
     const char* name;
@@ -84,6 +34,7 @@ struct BatchCase {
     std::vector<std::string> uploaded;
     std::vector<std::string> statuses;
     std::vector<int> progress;
+    std::vector<std::string> places;      // "place/mail files" before each upload
     std::vector<std::string> storedTags;  // the ledger afterwards (tags), when it was stored
 };
 
@@ -97,6 +48,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
          {"a", "b", "c"},
          {"Uploading: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
          {1, 2, 3},
+         {"1/3", "2/3", "3/3"},
          {"a", "b", "c"}},
         {"unchanged skipped, changed size uploaded",
          {{"a", -1}, {"b", 1}},
@@ -106,6 +58,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
          {"b", "c"},
          {"Skipping: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
          {1, 2},
+         {"2/3", "3/3"},
          {"a", "b", "c"}},
         {"a failure stops the batch and keeps the stored ledger",
          {{"a", -1}},
@@ -115,6 +68,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
          {"b", "c"},
          {"Skipping: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
          {1},
+         {"2/3", "3/3"},
          {"a"}},
     };
     for (const BatchCase& c : cases) {
@@ -135,6 +89,10 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
         });
         int maximum = 0;
         fixture.events_.started = [&maximum](int value) { maximum = value; };
+        std::vector<std::string> places;
+        fixture.events_.uploading = [&places](int place, int mailFiles) {
+            places.push_back(std::to_string(place) + "/" + std::to_string(mailFiles));
+        };
 
         UploadBatch batch(fixture.setup_, fixture.events_);
         const UploadBatchOutcome outcome = batch.Run();
@@ -145,6 +103,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
         EXPECT_EQ(fixture.UploadedTags(), c.uploaded);
         EXPECT_EQ(fixture.statuses_, c.statuses);
         EXPECT_EQ(fixture.progress_, c.progress);
+        EXPECT_EQ(places, c.places);
         EXPECT_EQ(outcome.error.has_value(), c.end == End::Failed);
         Ledger expected;
         for (const std::string& tag : c.storedTags) {

@@ -8,10 +8,12 @@
 #include "core/log/LineLogger.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/AppearanceWatcher.h"
+#include "platform/AutoUploader.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
+#include "platform/UploadQueue.h"
 #include "ui/FetchNews.h"
 #include "ui/Metadata.h"
 #include "ui/resources/DecodeImage.h"
@@ -56,6 +58,17 @@ void BringToFront(QWidget& window) {
     }
 }
 
+UploadBatchSetup AutoUploadSetup(const PageContext& context) {
+    UploadBatchSetup setup;
+    setup.preferences = context.preferences;
+    setup.upload = context.upload;
+    setup.pacing = context.pacing;
+    setup.appId = context.appId;
+    setup.machineId = context.machineId;
+    setup.clientVersion = context.clientVersion;
+    return setup;
+}
+
 int RunClient(QApplication& app, const ClientStart& start) {
     HoldDecodes();  // the emblem (icon and logo) follows the first frame
     RegisterMetadata(app);
@@ -66,6 +79,12 @@ int RunClient(QApplication& app, const ClientStart& start) {
 
     PageContext context = PageContext::FromBuild(preferences);
     context.release = start.release;
+    context.upload = start.upload;
+    // Both outlive the window and its pages, which only point at them.
+    UploadQueue uploads;
+    AutoUploader autoUpload(uploads, preferences, AutoUploadSetup(context));
+    context.uploads = &uploads;
+    context.autoUpload = &autoUpload;
     // Shown before the stored page is built: the window draws while that page fetches its news.
     MainWindow window(std::move(context), nullptr, false);
     ReleaseDecodesAfterFirstFrame(window);

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "core/release/ReleaseInfo.h"
+#include "platform/UploadBatch.h"
+#include "ui/pages/Page.h"
 
 class QApplication;
 class QWidget;
@@ -23,8 +25,12 @@ void ReportDamagedPreferences(QWidget* window, const Preferences& preferences);
 // Shows the window, hidden or minimised, as it was before, above the others and with focus.
 void BringToFront(QWidget& window);
 
+// What every automatic batch uses: the pages' services, without a window.
+UploadBatchSetup AutoUploadSetup(const PageContext& context);
+
 struct ClientStart {
     ReleaseOptions release = ReleaseOptions::FromBuild();
+    UploadOptions upload = UploadOptions::FromBuild();    // lets a benchmark serve the uploads
     std::function<void(QWidget& mainWindow)> beforeShow;  // lets a benchmark watch the window
     SingleInstance* instance = nullptr;  // later starts bring the main window to the front
 };
