@@ -158,11 +158,32 @@ QWidget* MainWindow::openAppearanceWindow() {
     return window;
 }
 
+void MainWindow::setClosesToTray(std::function<bool()> closesToTray) {
+    closesToTray_ = std::move(closesToTray);
+}
+
+void MainWindow::endProgram() {
+    ended_ = true;
+    QApplication::quit();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) {
-        QApplication::quit();
+    if (!event->isAccepted()) {
+        return;
     }
+    if (!closesToTray_ || !closesToTray_()) {
+        endProgram();
+        return;
+    }
+    // Windows of their own are not hidden with their parent. Going to the tray looks like
+    // closing: every window of the client goes.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isVisible()) {
+            child->close();
+        }
+    }
+    emit closedToTray();
 }
 
 }  // namespace vendlore
