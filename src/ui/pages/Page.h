@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/receipts/ProcessFile.h"
 #include "core/release/ReleaseInfo.h"
+#include "platform/Autostart.h"
 
 class QWidget;
 
@@ -28,6 +29,7 @@ struct PageContext {
     std::string appId;                       // keys the client identifier
     std::function<Result<std::string>()> machineId;
     std::string clientVersion;
+    AutostartFile autostart;  // starts the client with the desktop session
 
     // The services of the real client.
     static PageContext FromBuild(Preferences& preferences);

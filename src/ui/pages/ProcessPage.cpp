@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/log/LineLogger.h"
+#include "platform/Autostart.h"
 #include "platform/Dialogs.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
@@ -33,6 +35,7 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
       pbar_(new QProgressBar),
       fileText_(new QLabel(QStringLiteral("Uploading"))),
       csvCheck_(new QCheckBox(QStringLiteral("Convert to CSV files"))),
+      autostartCheck_(new QCheckBox(QStringLiteral("Start with the desktop session"))),
       csv_(context_.preferences->Bool(kCsvKey, false)) {
     setObjectName(QStringLiteral("processPage"));
     pbar_->setObjectName(QStringLiteral("uploadProgress"));
@@ -48,6 +51,9 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
     csvCheck_->setObjectName(QStringLiteral("csvCheck"));
     csvCheck_->setChecked(csv_);
     connect(csvCheck_, &QCheckBox::toggled, this, &ProcessPage::setCsv);
+    autostartCheck_->setObjectName(QStringLiteral("autostartCheck"));
+    autostartCheck_->setChecked(AutostartEnabled(context_.autostart));
+    connect(autostartCheck_, &QCheckBox::toggled, this, &ProcessPage::setAutostart);
 
     auto* upload = new QPushButton(QStringLiteral("Upload Vendor Data"));
     upload->setObjectName(QStringLiteral("uploadButton"));
@@ -65,6 +71,7 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
     auto* stack = new QVBoxLayout(this);  // its margins are the page's inset
     stack->addLayout(buttons);
     stack->addWidget(Inset(csvCheck_));
+    stack->addWidget(Inset(autostartCheck_));
     stack->addWidget(fileText_);
     stack->addWidget(pbar_);
     stack->addStretch();
@@ -75,6 +82,15 @@ void ProcessPage::setCsv(bool checked) {
     if (Status stored = context_.preferences->SetBool(kCsvKey, checked)) {
         LogLine(stored->text);  // the choice holds for this page; it is just not remembered
     }
+}
+
+void ProcessPage::setAutostart(bool checked) {
+    if (Status changed = SetAutostart(context_.autostart, checked)) {
+        ShowError(context_.window, *changed);
+    }
+    // What the desktop session will find, whatever was asked for.
+    const QSignalBlocker quiet(autostartCheck_);
+    autostartCheck_->setChecked(AutostartEnabled(context_.autostart));
 }
 
 void ProcessPage::reset() {

@@ -29,12 +29,14 @@ private:
     void runBatch();
     void reset();
     void setCsv(bool checked);
+    void setAutostart(bool checked);
     void showError(const std::string& text);
 
     PageContext context_;
     QProgressBar* pbar_;
     QLabel* fileText_;
     QCheckBox* csvCheck_;
+    QCheckBox* autostartCheck_;
     bool csv_;
     UploadBatch* batch_ = nullptr;  // the batch under way, if any
 };
