@@ -199,28 +199,32 @@ bool Preferences::Bool(const QString& key, bool fallback) const {
 }
 
 Status Preferences::SetString(const QString& key, const QString& value) {
-    return Update([&](nlohmann::json& values) { values[key.toStdString()] = value.toStdString(); });
+    return Update(key,
+                  [&](nlohmann::json& values) { values[key.toStdString()] = value.toStdString(); });
 }
 
 Status Preferences::SetBool(const QString& key, bool value) {
-    return Update([&](nlohmann::json& values) { values[key.toStdString()] = value; });
+    return Update(key, [&](nlohmann::json& values) { values[key.toStdString()] = value; });
 }
 
 Status Preferences::Remove(const QString& key) {
-    return Update([&](nlohmann::json& values) { values.erase(key.toStdString()); });
+    return Update(key, [&](nlohmann::json& values) { values.erase(key.toStdString()); });
 }
 
-Status Preferences::Update(const std::function<void(nlohmann::json&)>& change) {
-    const std::lock_guard lock(mutex_);
-    if (keepFile_) {
-        return keepFile_;
+Status Preferences::Update(const QString& key, const std::function<void(nlohmann::json&)>& change) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (keepFile_) {
+            return keepFile_;
+        }
+        nlohmann::json next = values_;
+        change(next);
+        if (Status written = WriteObject(path_, next)) {
+            return written;
+        }
+        values_ = std::move(next);
     }
-    nlohmann::json next = values_;
-    change(next);
-    if (Status written = WriteObject(path_, next)) {
-        return written;
-    }
-    values_ = std::move(next);
+    emit valueStored(key);  // outside the lock: a listener may read the store
     return std::nullopt;
 }
 

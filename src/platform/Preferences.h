@@ -58,12 +58,15 @@ public:
 signals:
     // The file was changed from outside and its new values are in place.
     void changed();
+    // This process wrote or removed `key` (emitted on the writing thread; connect with
+    // AutoConnection to hear it on your own).
+    void valueStored(const QString& key);
 
 private:
     void Load(const QDateTime& now);
     void OnWatchEvent();
     // Applies `change` to a copy, writes the copy and keeps it only once it is on disk.
-    Status Update(const std::function<void(nlohmann::json&)>& change);
+    Status Update(const QString& key, const std::function<void(nlohmann::json&)>& change);
 
     QString path_;
     mutable std::mutex mutex_;

@@ -16,7 +16,9 @@ class QWidget;
 
 namespace vendlore {
 
+class AutoUploader;
 class Preferences;
+class UploadQueue;
 
 // What a page needs from the running client besides its window. Tests point the services at
 // loopback servers and shorten the pacing.
@@ -29,6 +31,10 @@ struct PageContext {
     std::string appId;                       // keys the client identifier
     std::function<Result<std::string>()> machineId;
     std::string clientVersion;
+    // The process's one runner of upload batches; nullptr: the page runs its batches itself.
+    UploadQueue* uploads = nullptr;
+    // Automatic upload; nullptr: the page offers no automatic upload.
+    AutoUploader* autoUpload = nullptr;
     AutostartFile autostart;  // starts the client with the desktop session
 
     // The services of the real client.

@@ -3,18 +3,19 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/log/LineLogger.h"
+#include "platform/AutoUploader.h"
 #include "platform/Autostart.h"
 #include "platform/Dialogs.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "platform/UploadBatch.h"
+#include "platform/UploadQueue.h"
 #include "ui/pages/Inset.h"
 
 namespace vendlore {
@@ -24,9 +25,22 @@ QWidget* processScreen(const PageContext& context) {
 }
 
 ProcessPage::~ProcessPage() {
-    if (batch_ != nullptr) {
-        batch_->Abort();  // it reports to this page, so nothing more may reach it
+    // Its batches report to this page, so nothing more may reach it.
+    if (context_.uploads != nullptr) {
+        context_.uploads->Abort(this);
+    } else if (ownUploads_) {
+        ownUploads_->Abort(this);
     }
+}
+
+UploadQueue& ProcessPage::uploads() {
+    if (context_.uploads != nullptr) {
+        return *context_.uploads;
+    }
+    if (!ownUploads_) {
+        ownUploads_ = std::make_unique<UploadQueue>();
+    }
+    return *ownUploads_;
 }
 
 ProcessPage::ProcessPage(PageContext context, QWidget* parent)
@@ -71,10 +85,41 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
     auto* stack = new QVBoxLayout(this);  // its margins are the page's inset
     stack->addLayout(buttons);
     stack->addWidget(Inset(csvCheck_));
+    addAutoUpload(stack);
     stack->addWidget(Inset(autostartCheck_));
     stack->addWidget(fileText_);
     stack->addWidget(pbar_);
     stack->addStretch();
+}
+
+// The box and, below it, the line that tells how the last automatic batch went. Both follow the
+// uploader, which outlives the page: pages are built anew on every selection.
+void ProcessPage::addAutoUpload(QLayout* stack) {
+    AutoUploader* uploader = context_.autoUpload;
+    if (uploader == nullptr) {
+        return;
+    }
+    auto* check = new QCheckBox(QStringLiteral("Upload new mail automatically"));
+    check->setObjectName(QStringLiteral("autoUploadCheck"));
+    check->setChecked(uploader->enabled());
+    connect(check, &QCheckBox::toggled, uploader, &AutoUploader::setEnabled);
+    connect(uploader, &AutoUploader::enabledChanged, check, [check](bool on) {
+        const QSignalBlocker quiet(check);
+        check->setChecked(on);
+    });
+    auto* status = new QLabel;
+    status->setObjectName(QStringLiteral("autoUploadStatus"));
+    status->setAccessibleName(QStringLiteral("Automatic upload status"));
+    status->setTextFormat(Qt::PlainText);  // server messages and paths come from outside
+    status->setWordWrap(true);
+    const auto showState = [uploader, status] {
+        status->setText(uploader->statusLine());
+        status->setVisible(!status->text().isEmpty());
+    };
+    showState();
+    connect(uploader, &AutoUploader::stateChanged, status, showState);
+    stack->addWidget(Inset(check));
+    stack->addWidget(status);
 }
 
 void ProcessPage::setCsv(bool checked) {
@@ -107,27 +152,27 @@ void ProcessPage::showError(const std::string& text) {
 }
 
 void ProcessPage::runBatch() {
-    const QPointer<ProcessPage> alive(this);
-    pbar_->setValue(0);
-    UploadBatchSetup setup{
-        context_.window, context_.preferences, context_.upload,        context_.pacing,
-        context_.appId,  context_.machineId,   context_.clientVersion, csv_};
-    UploadBatchEvents events;
-    events.warning = [this](const Error& error) { ShowError(context_.window, error); };
-    events.started = [this](int maximum) {
+    UploadRequest request;
+    // Made when the batch's turn comes: it may wait for an automatic batch to end.
+    request.setup = [this] {
+        pbar_->setValue(0);
+        return UploadBatchSetup{
+            context_.window, context_.preferences, context_.upload,        context_.pacing,
+            context_.appId,  context_.machineId,   context_.clientVersion, csv_};
+    };
+    request.events.warning = [this](const Error& error) { ShowError(context_.window, error); };
+    request.events.started = [this](int maximum) {
         pbar_->setRange(0, maximum);
         pbar_->show();
         fileText_->show();
     };
-    events.status = [this](const QString& text) { fileText_->setText(text); };
-    events.progress = [this](int value) { pbar_->setValue(value); };
-    UploadBatch batch(std::move(setup), std::move(events));
-    batch_ = &batch;
-    const UploadBatchOutcome outcome = batch.Run();
-    if (!alive) {
-        return;  // the page went away; its destructor ended the batch
-    }
-    batch_ = nullptr;
+    request.events.status = [this](const QString& text) { fileText_->setText(text); };
+    request.events.progress = [this](int value) { pbar_->setValue(value); };
+    request.finished = [this](const UploadBatchOutcome& outcome) { showOutcome(outcome); };
+    uploads().Request(this, std::move(request));
+}
+
+void ProcessPage::showOutcome(const UploadBatchOutcome& outcome) {
     switch (outcome.end) {
         case UploadBatchOutcome::End::Aborted: return;  // the client is closing
         case UploadBatchOutcome::End::Failed:

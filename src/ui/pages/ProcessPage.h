@@ -1,18 +1,21 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "ui/pages/Page.h"
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 
 namespace vendlore {
 
-class UploadBatch;
+struct UploadBatchOutcome;
+class UploadQueue;
 
 // The upload page: uploads every new or changed mail file of the DiscardMail folder, with
 // progress, and keeps the ledger of what went up.
@@ -27,10 +30,13 @@ public:
 
 private:
     void runBatch();
+    void showOutcome(const UploadBatchOutcome& outcome);
     void reset();
     void setCsv(bool checked);
     void setAutostart(bool checked);
     void showError(const std::string& text);
+    void addAutoUpload(QLayout* stack);
+    UploadQueue& uploads();
 
     PageContext context_;
     QProgressBar* pbar_;
@@ -38,7 +44,7 @@ private:
     QCheckBox* csvCheck_;
     QCheckBox* autostartCheck_;
     bool csv_;
-    UploadBatch* batch_ = nullptr;  // the batch under way, if any
+    std::unique_ptr<UploadQueue> ownUploads_;  // when the client has no queue to share
 };
 
 }  // namespace vendlore

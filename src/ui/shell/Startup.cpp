@@ -11,10 +11,12 @@
 #include "core/log/LineLogger.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/AppearanceWatcher.h"
+#include "platform/AutoUploader.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
+#include "platform/UploadQueue.h"
 #include "ui/FetchNews.h"
 #include "ui/Metadata.h"
 #include "ui/resources/DecodeImage.h"
@@ -112,18 +114,46 @@ void BringToFront(QWidget& window) {
     }
 }
 
+UploadBatchSetup AutoUploadSetup(const PageContext& context) {
+    UploadBatchSetup setup;
+    setup.preferences = context.preferences;
+    setup.upload = context.upload;
+    setup.pacing = context.pacing;
+    setup.appId = context.appId;
+    setup.machineId = context.machineId;
+    setup.clientVersion = context.clientVersion;
+    return setup;
+}
+
 Client::Client(Preferences& preferences, const ClientStart& start)
-    : preferences_(preferences),
-      start_(start),
-      tray_(std::make_unique<TrayIcon>(
-          preferences, start.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()),
-          start.notify)) {
+    : preferences_(preferences), start_(start) {
     PageContext context = PageContext::FromBuild(preferences);
     context.release = start.release;
+    if (start.pageServices) {
+        start.pageServices(context);
+    }
+    // Both outlive the window and its pages, which only point at them.
+    uploads_ = std::make_unique<UploadQueue>();
+    autoUpload_ = std::make_unique<AutoUploader>(*uploads_, preferences, AutoUploadSetup(context),
+                                                 start.autoUploadTimings);
+    context.uploads = uploads_.get();
+    context.autoUpload = autoUpload_.get();
+    tray_ = std::make_unique<TrayIcon>(
+        preferences, start.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()),
+        start.notify);
     // Shown before the stored page is built: the window draws while that page fetches its news.
     window_ = std::make_unique<MainWindow>(std::move(context), nullptr, false);
     MainWindow& window = *window_;
     TrayIcon& tray = *tray_;
+    AutoUploader& autoUpload = *autoUpload_;
+
+    tray.setAutoUpload(autoUpload.enabled());
+    tray.setToolTip(autoUpload.toolTip());
+    QObject::connect(&autoUpload, &AutoUploader::enabledChanged, &tray, &TrayIcon::setAutoUpload);
+    QObject::connect(&autoUpload, &AutoUploader::stateChanged, &tray,
+                     [&tray, &autoUpload] { tray.setToolTip(autoUpload.toolTip()); });
+    QObject::connect(&autoUpload, &AutoUploader::failed, &tray, &TrayIcon::notifyFailure);
+    QObject::connect(&tray, &TrayIcon::uploadNowRequested, &autoUpload, &AutoUploader::uploadNow);
 
     // The main window ends the program itself when closing it should; with the tray the client
     // runs on with no window open, and a dialog closed then must not end it.

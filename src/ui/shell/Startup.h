@@ -5,6 +5,9 @@
 #include <optional>
 
 #include "core/release/ReleaseInfo.h"
+#include "platform/AutoUploader.h"
+#include "platform/UploadBatch.h"
+#include "ui/pages/Page.h"
 #include "ui/shell/TrayIcon.h"
 
 class QApplication;
@@ -15,6 +18,7 @@ namespace vendlore {
 class MainWindow;
 class Preferences;
 class SingleInstance;
+class UploadQueue;
 
 // Asks the service for a newer version and for its message, and shows a notice over the
 // window for each that brings news; the message notice comes last, on top. A window hidden by
@@ -31,6 +35,9 @@ void BringToFront(QWidget& window);
 // Runs `then` once the window is first seen: shown and not minimised. At once when it is.
 void WhenSeen(QWidget& window, std::function<void()> then);
 
+// What every automatic batch uses: the pages' services, without a window.
+UploadBatchSetup AutoUploadSetup(const PageContext& context);
+
 struct ClientStart {
     ReleaseOptions release = ReleaseOptions::FromBuild();
     std::function<void(QWidget& mainWindow)> beforeShow;  // lets a benchmark watch the window
@@ -38,6 +45,8 @@ struct ClientStart {
     bool background = false;             // the window stays out of sight until asked for
     std::optional<bool> trayAvailable;   // nothing: as the desktop says
     TrayIcon::Notify notify;             // tray notifications; empty: the desktop's
+    std::function<void(PageContext&)> pageServices;  // lets tests point uploads at their server
+    AutoUploadTimings autoUploadTimings;
 };
 
 // The running client inside an application: the main window, the tray icon and the automatic
@@ -56,12 +65,16 @@ public:
 
     MainWindow& window() { return *window_; }
     TrayIcon& tray() { return *tray_; }
+    AutoUploader& autoUpload() { return *autoUpload_; }
 
 private:
     void startUpNotices();
 
     Preferences& preferences_;
     ClientStart start_;
+    // In this order: each outlives those after it, which point at it.
+    std::unique_ptr<UploadQueue> uploads_;
+    std::unique_ptr<AutoUploader> autoUpload_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<MainWindow> window_;
     bool quitOnLastWindowClosed_ = true;  // as the application had it before

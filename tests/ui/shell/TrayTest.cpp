@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/Preferences.h"
 #include "platform/SingleInstance.h"
 #include "support/CaptureStderr.h"
+#include "support/TaggedMail.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
@@ -47,9 +49,15 @@ protected:
         start.notify = [this](const QString& title, const QString& text) {
             notifications_.emplace_back(title, text);
         };
-        auto client = std::make_unique<Client>(preferences_, start);
-        client->tray().setAutoUpload(autoUpload);
-        return client;
+        start.pageServices = [this](PageContext& context) {
+            context.upload.endpoint = server_.Url("/receipts");
+            context.upload.http.caBundle = server_.caBundle();
+            context.pacing = std::chrono::milliseconds(0);
+            context.appId = "tray.test";
+            context.machineId = [] { return Result<std::string>(std::string("machine")); };
+        };
+        EXPECT_EQ(preferences_.SetBool(kAutoUploadKey, autoUpload), std::nullopt);
+        return std::make_unique<Client>(preferences_, start);
     }
 
     // Closes the window as the window manager does, inside the application's own event loop.
@@ -166,6 +174,67 @@ TEST_F(TrayTest, TrayMenuOpensTheWindowAndQuitEndsTheProgram) {
     EXPECT_TRUE(window.ended());
 }
 
+// "Upload Now" runs an automatic batch: the tooltip follows it, and only a failure notifies.
+TEST_F(TrayTest, UploadNowUploadsTheMailTheTooltipFollowsAndAFailureNotifies) {
+    const struct {
+        const char* name;
+        const char* status;
+        const char* toolTip;
+        bool notified;
+    } rows[] = {
+        {"the service takes it", "200 OK", "Vendlore: idle", false},
+        {"the service fails", "500 Internal Server Error", "Vendlore: last upload failed: ", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::TempDir mail("vendlore-tray-mail");
+        mail.Write("a.txt", test::TaggedMail("a"));
+        ASSERT_EQ(preferences_.SetString(
+                      kMailDirKey, QStringLiteral("file://") + QString::fromStdString(mail.path())),
+                  std::nullopt);
+        ASSERT_EQ(preferences_.Remove(kLedgerKey), std::nullopt);
+        server_.Respond("/receipts", test::CannedResponse{.status = row.status});
+        notifications_.clear();
+        const auto client = MakeClient(true, true);
+        client->Start();
+        ASSERT_EQ(CloseInEventLoop(client->window()), kStillRunning);
+        notifications_.clear();  // the notice of the first close
+        QSystemTrayIcon* icon = client->tray().icon();
+        std::vector<QString> toolTips;
+        QObject::connect(&client->autoUpload(), &AutoUploader::stateChanged, icon,
+                         [&] { toolTips.push_back(icon->toolTip()); });
+
+        const size_t before = server_.Requests().size();
+        const test::CaptureStderr quiet;
+        client->tray()
+            .menu()
+            ->findChild<QAction*>(QStringLiteral("trayUploadNowAction"))
+            ->trigger();
+
+        ASSERT_TRUE(test::WaitUntil([&] {
+            return !client->autoUpload().running() && !toolTips.empty() &&
+                   toolTips.back().startsWith(QString::fromLatin1(row.toolTip));
+        }));
+        std::vector<std::string> uploaded;
+        const std::vector<test::RecordedRequest> requests = server_.Requests();
+        for (size_t k = before; k < requests.size(); ++k) {
+            uploaded.push_back(requests[k].target + " " + test::MailTag(requests[k]));
+        }
+        EXPECT_EQ(uploaded, std::vector<std::string>{"/receipts a"});
+        EXPECT_NE(std::find(toolTips.begin(), toolTips.end(), "Vendlore: uploading 1 of 1"),
+                  toolTips.end());
+        EXPECT_EQ(icon->toolTip(), client->autoUpload().toolTip());
+        EXPECT_FALSE(client->window().isVisible()) << "an automatic batch opens no window";
+        if (row.notified) {
+            ASSERT_EQ(notifications_.size(), 1u);
+            EXPECT_TRUE(notifications_[0].second.startsWith("Automatic upload failed: "))
+                << notifications_[0].second.toStdString();
+        } else {
+            EXPECT_TRUE(notifications_.empty());
+        }
+    }
+}
+
 TEST_F(TrayTest, AutomaticUploadTurnedOffWhileInTheTrayBringsTheWindowBack) {
     const auto client = MakeClient(true, true);
     MainWindow& window = client->window();
@@ -174,7 +243,7 @@ TEST_F(TrayTest, AutomaticUploadTurnedOffWhileInTheTrayBringsTheWindowBack) {
     ASSERT_FALSE(window.isVisible());
 
     const test::CaptureStderr quiet;
-    client->tray().setAutoUpload(false);
+    client->autoUpload().setEnabled(false);
 
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(client->tray().icon()->isVisible());

@@ -1,0 +1,268 @@
+#include "platform/AutoUploader.h"
+
+#include <utility>
+
+#include "core/log/LineLogger.h"
+#include "platform/FileUris.h"
+#include "platform/FolderWatcher.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/Preferences.h"
+#include "platform/UploadQueue.h"
+
+namespace vendlore {
+namespace {
+
+QString ReasonOf(const UploadBatchOutcome& outcome) {
+    std::string reason = outcome.message;
+    if (outcome.error) {
+        reason += ": " + outcome.error->text;
+    }
+    return QString::fromStdString(reason);
+}
+
+}  // namespace
+
+AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadBatchSetup batch,
+                           AutoUploadTimings timings, QObject* parent)
+    : QObject(parent),
+      queue_(queue),
+      preferences_(preferences),
+      batch_(std::move(batch)),
+      timings_(std::move(timings)),
+      watcher_(new FolderWatcher(QStringLiteral(".txt"), this)) {
+    batch_.window = nullptr;  // the main window stays usable while an automatic batch runs
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(timings_.quiet);
+    retry_.setSingleShot(true);
+    retry_.setInterval(timings_.retry);
+    connect(watcher_, &FolderWatcher::changed, this, &AutoUploader::onFolderEvent);
+    connect(watcher_, &FolderWatcher::lost, this, &AutoUploader::onFolderLost);
+    connect(&quiet_, &QTimer::timeout, this, &AutoUploader::onQuiet);
+    connect(&retry_, &QTimer::timeout, this, &AutoUploader::onRetry);
+    connect(&queue_, &UploadQueue::batchStarted, this, &AutoUploader::onBatchStarted);
+    connect(&preferences_, &Preferences::changed, this, &AutoUploader::followPreferences);
+    connect(&preferences_, &Preferences::valueStored, this, [this](const QString& key) {
+        if (key == kAutoUploadKey || key == kMailDirKey) {
+            followPreferences();
+        }
+    });
+    apply(preferences_.Bool(kAutoUploadKey, false));
+}
+
+AutoUploader::~AutoUploader() {
+    queue_.Abort(this);
+}
+
+void AutoUploader::setEnabled(bool on) {
+    if (Status stored = preferences_.SetBool(kAutoUploadKey, on)) {
+        LogLine(stored->text);  // the choice holds until the client ends; it is not remembered
+    }
+    apply(on);
+}
+
+void AutoUploader::apply(bool on) {
+    if (on == enabled_) {
+        return;
+    }
+    enabled_ = on;
+    if (on) {
+        LogLine("Automatic upload on");
+        retarget();
+    } else {
+        LogLine("Automatic upload off");
+        watcher_->Stop();
+        quiet_.stop();
+        retry_.stop();
+        queue_.Withdraw(this);
+        requested_ = false;
+        folder_.clear();
+        watchProblem_.clear();
+    }
+    emit enabledChanged(on);
+    emit stateChanged();
+}
+
+void AutoUploader::followPreferences() {
+    const bool on = preferences_.Bool(kAutoUploadKey, false);
+    if (on != enabled_) {
+        apply(on);
+    } else if (enabled_ && (folderFromPreferences() != folder_ || !watcher_->watching())) {
+        retarget();
+    }
+}
+
+QString AutoUploader::folderFromPreferences() const {
+    const Result<ParsedUri> uri = ParseUri(preferences_.String(kMailDirKey).toStdString());
+    if (!uri || QString::fromStdString(uri->scheme).toLower() != QStringLiteral("file")) {
+        return {};
+    }
+    return QString::fromStdString(uri->path);
+}
+
+void AutoUploader::retarget() {
+    folder_ = folderFromPreferences();
+    watchProblem_.clear();
+    if (folder_.isEmpty()) {
+        watcher_->Stop();
+        watchProblem_ = QStringLiteral("the DiscardMail folder is not set");
+    } else if (Status refused = watcher_->Watch(folder_)) {
+        // Checked again when the folder preference changes, and at the latest after a while.
+        watchProblem_ = QString::fromStdString(refused->text);
+        retry_.start();
+    } else {
+        quiet_.start();  // mail may have come while nobody watched
+    }
+    if (!watchProblem_.isEmpty()) {
+        LogLine("Automatic upload: not watching:", watchProblem_.toStdString());
+    }
+    emit stateChanged();
+}
+
+bool AutoUploader::watching() const {
+    return watcher_->watching();
+}
+
+void AutoUploader::onFolderEvent() {
+    if (!enabled_) {
+        return;
+    }
+    changedSinceQuiet_ = true;
+    retry_.stop();  // the change brings the next try
+    quiet_.start();
+}
+
+void AutoUploader::onFolderLost() {
+    watchProblem_ =
+        QStringLiteral("the folder ") + folder_ + QStringLiteral(" was removed or moved away");
+    LogLine("Automatic upload: not watching:", watchProblem_.toStdString());
+    quiet_.stop();
+    retry_.start();
+    emit stateChanged();
+}
+
+void AutoUploader::onQuiet() {
+    if (!enabled_) {
+        return;
+    }
+    if (changedSinceQuiet_) {
+        changedSinceQuiet_ = false;
+        emit folderChanged();
+    }
+    requestBatch();
+}
+
+void AutoUploader::onRetry() {
+    if (!enabled_) {
+        return;
+    }
+    if (!watcher_->watching()) {
+        retarget();  // a batch follows once the folder can be watched
+        return;
+    }
+    requestBatch();
+}
+
+void AutoUploader::uploadNow() {
+    quiet_.stop();
+    requestBatch();
+}
+
+void AutoUploader::requestBatch() {
+    if (requested_) {
+        return;  // one waiting batch covers every change made before it starts
+    }
+    requested_ = true;
+    UploadRequest request;
+    request.setup = [this] {
+        UploadBatchSetup setup = batch_;
+        setup.csv = preferences_.Bool(kCsvKey, false);
+        return setup;
+    };
+    request.events.warning = [](const Error& warning) {
+        LogLine("Automatic upload:", warning.text);  // the batch goes on
+    };
+    request.events.started = [this](int maximum) {
+        maximum_ = maximum;
+        emit stateChanged();
+    };
+    request.events.status = [this](const QString& text) {
+        if (text.startsWith(QStringLiteral("Uploading: "))) {
+            ++uploading_;
+            emit stateChanged();
+        }
+    };
+    request.finished = [this](const UploadBatchOutcome& outcome) { finish(outcome); };
+    queue_.Request(this, std::move(request));
+}
+
+void AutoUploader::onBatchStarted() {
+    if (queue_.runningOwner() != this) {
+        return;
+    }
+    requested_ = false;  // changes from now on need a batch of their own
+    running_ = true;
+    maximum_ = 0;
+    uploading_ = 0;
+    retry_.stop();
+    emit stateChanged();
+}
+
+void AutoUploader::finish(const UploadBatchOutcome& outcome) {
+    running_ = false;
+    const QString when = timings_.now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    switch (outcome.end) {
+        case UploadBatchOutcome::End::Aborted: break;  // the client is closing
+        case UploadBatchOutcome::End::Done:
+            lastFailure_.clear();
+            lastLine_ = QStringLiteral("Last automatic upload: %1: %2 files uploaded")
+                            .arg(when)
+                            .arg(outcome.uploaded);
+            LogLine("Automatic upload:", outcome.uploaded, "files uploaded");
+            break;
+        case UploadBatchOutcome::End::Failed: {
+            lastFailure_ = ReasonOf(outcome);
+            lastLine_ = QStringLiteral("Last automatic upload: ") + when +
+                        QStringLiteral(": failed: ") + lastFailure_;
+            LogLine("Automatic upload failed:", lastFailure_.toStdString());
+            if (enabled_) {
+                retry_.start();  // unless a change of the folder comes first
+            }
+            emit failed(QStringLiteral("Automatic upload failed: ") + lastFailure_);
+            break;
+        }
+    }
+    emit stateChanged();
+}
+
+QString AutoUploader::toolTip() const {
+    const QString name = QStringLiteral("Vendlore: ");
+    if (running_) {
+        if (uploading_ == 0) {
+            return name + QStringLiteral("looking for new mail");
+        }
+        return name + QStringLiteral("uploading %1 of %2").arg(uploading_).arg(maximum_);
+    }
+    if (!enabled_) {
+        return name + QStringLiteral("automatic upload is off");
+    }
+    if (!watchProblem_.isEmpty()) {
+        return name + QStringLiteral("not watching: ") + watchProblem_;
+    }
+    if (!lastFailure_.isEmpty()) {
+        return name + QStringLiteral("last upload failed: ") + lastFailure_;
+    }
+    return name + QStringLiteral("idle");
+}
+
+QString AutoUploader::statusLine() const {
+    QString line = lastLine_;
+    if (enabled_ && !watchProblem_.isEmpty()) {
+        if (!line.isEmpty()) {
+            line += QLatin1Char('\n');
+        }
+        line += QStringLiteral("Not watching: ") + watchProblem_;
+    }
+    return line;
+}
+
+}  // namespace vendlore
