@@ -25,8 +25,16 @@ TEST(ProgramOptions, HelpVersionAndUsageErrorsWorkWithoutADisplay) {
         std::string err;
     } rows[] = {
         {VENDLORE_CLIENT_PATH, {"--version"}, 0, "vendlore " + kVersionLine, ""},
-        {VENDLORE_CLIENT_PATH, {"--help"}, 0, "Usage: vendlore [--background | --help | --version]\n...", ""},
-        {VENDLORE_CLIENT_PATH, {"-h"}, 0, "Usage: vendlore [--background | --help | --version]\n...", ""},
+        {VENDLORE_CLIENT_PATH,
+         {"--help"},
+         0,
+         "Usage: vendlore [--background | --help | --version]\n...",
+         ""},
+        {VENDLORE_CLIENT_PATH,
+         {"-h"},
+         0,
+         "Usage: vendlore [--background | --help | --version]\n...",
+         ""},
         {VENDLORE_CLIENT_PATH,
          {"-style", "fusion", "--version"},
          0,
