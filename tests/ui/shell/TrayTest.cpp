@@ -310,5 +310,29 @@ TEST_F(TrayTest, BackgroundStartShowsItsNoticesOnlyWhenTheWindowIsFirstShown) {
     }
 }
 
+TEST_F(TrayTest, BackgroundStartHoldsTheDamagedPreferencesNoticeUntilTheWindowIsShown) {
+    const QString path = QString::fromStdString(folder_.Write("damaged.json", R"({"AutoUpload":)"));
+    const test::CaptureStderr quiet;
+    Preferences damaged{PreferencesFile{path}};
+    ClientStart start;
+    start.release = release_;
+    start.background = true;
+    start.trayAvailable = true;
+    Client client(damaged, start);
+    ASSERT_TRUE(client.window().findChildren<QMessageBox*>().isEmpty());
+
+    client.Start();
+    QTest::qWait(100);  // time enough for the notice, had it not waited
+
+    EXPECT_TRUE(client.window().findChildren<QMessageBox*>().isEmpty());
+    EXPECT_TRUE(client.window().isVisible()) << "automatic upload is off: shown minimised";
+    BringToFront(client.window());
+    ASSERT_TRUE(test::WaitUntil([&] {
+        const QList<QMessageBox*> boxes = client.window().findChildren<QMessageBox*>();
+        return !boxes.isEmpty() && boxes[0]->isVisible();
+    }));
+    EXPECT_EQ(client.window().findChildren<QMessageBox*>()[0]->windowTitle(), "Error");
+}
+
 }  // namespace
 }  // namespace vendlore
