@@ -7,7 +7,12 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "core/files/Folders.h"
 #include "platform/AppearanceSettings.h"
@@ -27,6 +32,12 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr double kDividerAt = 0.2;
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -184,6 +195,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
     }
     emit closedToTray();
+    // The client may now sit in the tray for days: the heap the closed windows freed goes back.
+    // (Destroying the native window as well would save little more, and the window manager
+    // would place the window anew when it comes back.)
+    QTimer::singleShot(0, this, [] { ReturnFreedMemory(); });
 }
 
 }  // namespace vendlore
