@@ -5,11 +5,13 @@
 
 desktop_pids=()
 
-# desktop_start THEME: sets DISPLAY to a free display with openbox and a tray at the top right.
+# desktop_start THEME: sets DISPLAY to a free display with openbox and a tray at the top right,
+# on a white (light) or black (dark) desktop.
 desktop_start() {
-    local theme=$1 number=90 tint
+    local theme=$1 number=90 tint root=-wr
     while [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]]; do number=$((number + 1)); done
-    Xvfb ":$number" -screen 0 1024x640x24 -nolisten tcp >/dev/null 2>&1 &
+    [[ $theme == dark ]] && root=-br
+    Xvfb ":$number" -screen 0 1024x640x24 "$root" -nolisten tcp >/dev/null 2>&1 &
     desktop_pids+=($!)
     for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$number ]] && break; sleep 0.1; done
     export DISPLAY=":$number"
