@@ -235,7 +235,7 @@ TEST_F(TrayTest, UploadNowUploadsTheMailTheTooltipFollowsAndAFailureNotifies) {
     }
 }
 
-TEST_F(TrayTest, AutomaticUploadTurnedOffWhileInTheTrayBringsTheWindowBack) {
+TEST_F(TrayTest, TheIconFollowsAutomaticUploadAndTurningItOffInTheTrayBringsTheWindowBack) {
     const auto client = MakeClient(true, true);
     MainWindow& window = client->window();
     client->Start();
@@ -247,6 +247,11 @@ TEST_F(TrayTest, AutomaticUploadTurnedOffWhileInTheTrayBringsTheWindowBack) {
 
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(client->tray().icon()->isVisible());
+
+    // Turned on again from the upload page, the icon is back at once.
+    client->autoUpload().setEnabled(true);
+    EXPECT_TRUE(client->tray().icon()->isVisible());
+    client->autoUpload().setEnabled(false);
     EXPECT_EQ(CloseInEventLoop(window), 0) << "without the icon, closing ends the program";
 }
 
