@@ -57,9 +57,27 @@ client_start() {
     client_pid=$!
 }
 
+# The X id of the shown main window, or nothing. The tray icon's window (and a notification
+# balloon) bear the same name, so the main window is told by its size.
+shown_main_window() {
+    local id width
+    for id in $(xdotool search --onlyvisible --name '^Vendlore$' 2>/dev/null); do
+        width=$(xwininfo -id "$id" 2>/dev/null | awk '/Width:/ {print $2}')
+        if [[ -n $width && $width -ge 300 ]]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
 # The main window's X id once it is shown (empty after 20 s).
 main_window() {
-    timeout 20 xdotool search --sync --onlyvisible --name '^Vendlore$' 2>/dev/null | head -1
+    for _ in $(seq 200); do
+        shown_main_window && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # Closes the main window as its close button does (openbox's Alt+F4).
@@ -67,9 +85,10 @@ close_main_window() {
     local id
     id=$(main_window)
     [[ -n $id ]] || return 1
-    xdotool windowactivate --sync "$id" key --window "$id" alt+F4
+    # Typed as a person would (XTEST), so that the window manager's key binding sees it.
+    xdotool windowactivate --sync "$id" && xdotool key alt+F4
     for _ in $(seq 100); do
-        xdotool search --onlyvisible --name '^Vendlore$' >/dev/null 2>&1 || return 0
+        shown_main_window >/dev/null || return 0
         sleep 0.1
     done
     return 1

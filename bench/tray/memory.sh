@@ -49,7 +49,7 @@ for run in $(seq "$runs"); do
     client_home "$home" light
     client_start "$binary" "$home" --background
     sleep "$settle"
-    if xdotool search --onlyvisible --name '^Vendlore$' >/dev/null 2>&1; then
+    if shown_main_window >/dev/null; then
         echo "tray memory: --background showed the window" >&2
         exit 1
     fi
