@@ -181,15 +181,10 @@ void AutoUploader::requestBatch() {
     request.events.warning = [](const Error& warning) {
         LogLine("Automatic upload:", warning.text);  // the batch goes on
     };
-    request.events.started = [this](int maximum) {
-        maximum_ = maximum;
+    request.events.uploading = [this](int place, int mailFiles) {
+        uploading_ = place;
+        mailFiles_ = mailFiles;
         emit stateChanged();
-    };
-    request.events.status = [this](const QString& text) {
-        if (text.startsWith(QStringLiteral("Uploading: "))) {
-            ++uploading_;
-            emit stateChanged();
-        }
     };
     request.finished = [this](const UploadBatchOutcome& outcome) { finish(outcome); };
     queue_.Request(this, std::move(request));
@@ -201,8 +196,8 @@ void AutoUploader::onBatchStarted() {
     }
     requested_ = false;  // changes from now on need a batch of their own
     running_ = true;
-    maximum_ = 0;
     uploading_ = 0;
+    mailFiles_ = 0;
     retry_.stop();
     emit stateChanged();
 }
@@ -240,7 +235,7 @@ QString AutoUploader::toolTip() const {
         if (uploading_ == 0) {
             return name + QStringLiteral("looking for new mail");
         }
-        return name + QStringLiteral("uploading %1 of %2").arg(uploading_).arg(maximum_);
+        return name + QStringLiteral("uploading %1 of %2").arg(uploading_).arg(mailFiles_);
     }
     if (!enabled_) {
         return name + QStringLiteral("automatic upload is off");

@@ -96,8 +96,8 @@ private:
     bool changedSinceQuiet_ = false;
     bool requested_ = false;  // a batch waits for its turn
     bool running_ = false;
-    int maximum_ = 0;
-    int uploading_ = 0;  // the file under way, counted from 1
+    int uploading_ = 0;  // the place of the file under way among the mail files, from 1
+    int mailFiles_ = 0;
     QString lastLine_;
     QString lastFailure_;  // of the last batch, empty when it succeeded
 };

@@ -115,6 +115,15 @@ UploadBatchOutcome UploadBatch::Run() {
         events_.started(std::max(1, static_cast<int>(entries.size())));
     }
 
+    // Each entry's place among the mail files, for `uploading`.
+    std::vector<int> places(entries.size(), 0);
+    int mailFiles = 0;
+    for (size_t index = 0; index < entries.size(); ++index) {
+        if (UriExtension(entries[index]) == ".txt") {
+            places[index] = ++mailFiles;
+        }
+    }
+
     int uploaded = 0;
     size_t from = 0;
     while (!aborted_) {
@@ -134,6 +143,9 @@ UploadBatchOutcome UploadBatch::Run() {
         const FileUri& entry = entries[next->index];
         if (events_.status) {
             events_.status(QStringLiteral("Uploading: ") + QString::fromStdString(UriName(entry)));
+        }
+        if (events_.uploading) {
+            events_.uploading(places[next->index], mailFiles);
         }
         UploadOptions upload = setup_.upload;
         AbortSignal abort;

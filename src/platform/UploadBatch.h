@@ -40,6 +40,8 @@ struct UploadBatchEvents {
     std::function<void(int maximum)> started;         // the folder is listed
     std::function<void(const QString& text)> status;  // "Skipping: <name>" / "Uploading: <name>"
     std::function<void(int value)> progress;          // files uploaded so far
+    // Before each upload: the file's place among the listing's ".txt" entries, from 1.
+    std::function<void(int place, int mailFiles)> uploading;
 };
 
 struct UploadBatchOutcome {

@@ -13,9 +13,9 @@ namespace vendlore {
 // One request for a batch. Its setup is made when its turn comes, so that it reads the options
 // (the CSV choice) in force then, not those of the moment it was asked for.
 struct UploadRequest {
-    std::function<UploadBatchSetup()> setup;
-    UploadBatchEvents events;
-    std::function<void(const UploadBatchOutcome&)> finished;  // may be empty
+    std::function<UploadBatchSetup()> setup{};
+    UploadBatchEvents events{};
+    std::function<void(const UploadBatchOutcome&)> finished{};  // may be empty
 };
 
 // The process's one place that runs upload batches: one at a time, in the order asked for. Two

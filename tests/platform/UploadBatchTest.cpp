@@ -34,6 +34,7 @@ struct BatchCase {
     std::vector<std::string> uploaded;
     std::vector<std::string> statuses;
     std::vector<int> progress;
+    std::vector<std::string> places;      // "place/mail files" before each upload
     std::vector<std::string> storedTags;  // the ledger afterwards (tags), when it was stored
 };
 
@@ -47,6 +48,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
          {"a", "b", "c"},
          {"Uploading: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
          {1, 2, 3},
+         {"1/3", "2/3", "3/3"},
          {"a", "b", "c"}},
         {"unchanged skipped, changed size uploaded",
          {{"a", -1}, {"b", 1}},
@@ -56,6 +58,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
          {"b", "c"},
          {"Skipping: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
          {1, 2},
+         {"2/3", "3/3"},
          {"a", "b", "c"}},
         {"a failure stops the batch and keeps the stored ledger",
          {{"a", -1}},
@@ -65,6 +68,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
          {"b", "c"},
          {"Skipping: a.txt", "Uploading: b.txt", "Uploading: c.txt"},
          {1},
+         {"2/3", "3/3"},
          {"a"}},
     };
     for (const BatchCase& c : cases) {
@@ -85,6 +89,10 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
         });
         int maximum = 0;
         fixture.events_.started = [&maximum](int value) { maximum = value; };
+        std::vector<std::string> places;
+        fixture.events_.uploading = [&places](int place, int mailFiles) {
+            places.push_back(std::to_string(place) + "/" + std::to_string(mailFiles));
+        };
 
         UploadBatch batch(fixture.setup_, fixture.events_);
         const UploadBatchOutcome outcome = batch.Run();
@@ -95,6 +103,7 @@ TEST(UploadBatchTest, UploadsSkipsAndStoresTheLedgerOnlyAfterSuccess) {
         EXPECT_EQ(fixture.UploadedTags(), c.uploaded);
         EXPECT_EQ(fixture.statuses_, c.statuses);
         EXPECT_EQ(fixture.progress_, c.progress);
+        EXPECT_EQ(places, c.places);
         EXPECT_EQ(outcome.error.has_value(), c.end == End::Failed);
         Ledger expected;
         for (const std::string& tag : c.storedTags) {

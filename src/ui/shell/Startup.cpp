@@ -129,6 +129,7 @@ Client::Client(Preferences& preferences, const ClientStart& start)
     : preferences_(preferences), start_(start) {
     PageContext context = PageContext::FromBuild(preferences);
     context.release = start.release;
+    context.upload = start.upload;
     if (start.pageServices) {
         start.pageServices(context);
     }

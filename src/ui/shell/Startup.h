@@ -40,12 +40,13 @@ UploadBatchSetup AutoUploadSetup(const PageContext& context);
 
 struct ClientStart {
     ReleaseOptions release = ReleaseOptions::FromBuild();
+    UploadOptions upload = UploadOptions::FromBuild();    // lets a benchmark serve the uploads
     std::function<void(QWidget& mainWindow)> beforeShow;  // lets a benchmark watch the window
     SingleInstance* instance = nullptr;  // later starts bring the main window to the front
     bool background = false;             // the window stays out of sight until asked for
     std::optional<bool> trayAvailable;   // nothing: as the desktop says
     TrayIcon::Notify notify;             // tray notifications; empty: the desktop's
-    std::function<void(PageContext&)> pageServices;  // lets tests point uploads at their server
+    std::function<void(PageContext&)> pageServices;  // lets tests set pacing, machine id, ...
     AutoUploadTimings autoUploadTimings;
 };
 
