@@ -17,8 +17,9 @@ int main(int argc, char* argv[]) {
     using namespace vendlore;
     // Before the application exists: --help and --version need no display.
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (const std::optional<int> ended = HandleCommandLine(args, std::cout, std::cerr)) {
-        return *ended;
+    const CommandLine line = HandleCommandLine(args, std::cout, std::cerr);
+    if (line.exitCode) {
+        return *line.exitCode;
     }
     StartLogFile();
     Rasters().SetCacheDuration(CacheDurationFromEnvironment());
@@ -32,5 +33,6 @@ int main(int argc, char* argv[]) {
     }
     ClientStart start;
     start.instance = &instance;
+    start.background = line.background;
     return RunClient(app, start);
 }

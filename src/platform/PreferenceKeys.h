@@ -10,5 +10,7 @@ inline const QString kLedgerKey = QStringLiteral("ProcessedFiles");    // text: 
 inline const QString kCsvKey = QStringLiteral("CSV");                  // boolean
 inline const QString kCurrentPageKey = QStringLiteral("currentPage");  // text: page id
 inline const QString kAutoUploadKey = QStringLiteral("AutoUpload");    // boolean, default off
+// boolean: the notice that closing the window leaves the client running in the tray was shown
+inline const QString kTrayNoticeShownKey = QStringLiteral("TrayNoticeShown");
 
 }  // namespace vendlore

@@ -31,12 +31,16 @@ void RegisterMetadata(QApplication& app) {
     NameApplication(metadata.name);  // not Qt's display name: that would end every title
     app.setApplicationVersion(metadata.version);
     app.setDesktopFileName(QString::fromLatin1(build::kAppId));
+    DecodeEmblemIcon(&app, [](const QIcon& icon) { QApplication::setWindowIcon(icon); });
+}
+
+void DecodeEmblemIcon(QObject* context, std::function<void(const QIcon&)> use) {
     // The welcome logo's decode of the same bytes, shared, then made icon-sized.
-    DecodeImageAsync(IconResource().content, kWelcomeLogoMinimum * kLogoDecodeFactor, &app,
-                     [](const QImage& emblem) {
+    DecodeImageAsync(IconResource().content, kWelcomeLogoMinimum * kLogoDecodeFactor, context,
+                     [use = std::move(use)](const QImage& emblem) {
                          const QImage icon =
                              emblem.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+                         use(QIcon(QPixmap::fromImage(icon)));
                      });
 }
 

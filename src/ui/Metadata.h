@@ -3,7 +3,11 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 class QApplication;
+class QIcon;
+class QObject;
 
 namespace vendlore {
 
@@ -23,5 +27,9 @@ const AppMetadata& Metadata();
 // Names the application after its metadata, keys its settings by the application identifier
 // and gives every window the emblem as icon.
 void RegisterMetadata(QApplication& app);
+
+// Hands the emblem, made icon-sized, to `use` once it is decoded (off the GUI thread, one decode
+// shared by every caller); nothing when `context` is gone by then.
+void DecodeEmblemIcon(QObject* context, std::function<void(const QIcon&)> use);
 
 }  // namespace vendlore

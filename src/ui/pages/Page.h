@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/receipts/ProcessFile.h"
 #include "core/release/ReleaseInfo.h"
+#include "platform/Autostart.h"
 
 class QWidget;
 
@@ -34,6 +35,7 @@ struct PageContext {
     UploadQueue* uploads = nullptr;
     // Automatic upload; nullptr: the page offers no automatic upload.
     AutoUploader* autoUpload = nullptr;
+    AutostartFile autostart;  // starts the client with the desktop session
 
     // The services of the real client.
     static PageContext FromBuild(Preferences& preferences);

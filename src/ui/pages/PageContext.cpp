@@ -10,6 +10,7 @@ PageContext PageContext::FromBuild(Preferences& preferences) {
     context.appId = build::kAppId;
     context.machineId = ReadMachineId;
     context.clientVersion = build::kClientVersion;
+    context.autostart = AutostartFile::ForThisClient(QString::fromLatin1(build::kAppId));
     return context;
 }
 

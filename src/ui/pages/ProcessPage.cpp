@@ -10,6 +10,7 @@
 
 #include "core/log/LineLogger.h"
 #include "platform/AutoUploader.h"
+#include "platform/Autostart.h"
 #include "platform/Dialogs.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
@@ -48,6 +49,7 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
       pbar_(new QProgressBar),
       fileText_(new QLabel(QStringLiteral("Uploading"))),
       csvCheck_(new QCheckBox(QStringLiteral("Convert to CSV files"))),
+      autostartCheck_(new QCheckBox(QStringLiteral("Start with the desktop session"))),
       csv_(context_.preferences->Bool(kCsvKey, false)) {
     setObjectName(QStringLiteral("processPage"));
     pbar_->setObjectName(QStringLiteral("uploadProgress"));
@@ -63,6 +65,9 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
     csvCheck_->setObjectName(QStringLiteral("csvCheck"));
     csvCheck_->setChecked(csv_);
     connect(csvCheck_, &QCheckBox::toggled, this, &ProcessPage::setCsv);
+    autostartCheck_->setObjectName(QStringLiteral("autostartCheck"));
+    autostartCheck_->setChecked(AutostartEnabled(context_.autostart));
+    connect(autostartCheck_, &QCheckBox::toggled, this, &ProcessPage::setAutostart);
 
     auto* upload = new QPushButton(QStringLiteral("Upload Vendor Data"));
     upload->setObjectName(QStringLiteral("uploadButton"));
@@ -81,6 +86,7 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
     stack->addLayout(buttons);
     stack->addWidget(Inset(csvCheck_));
     addAutoUpload(stack);
+    stack->addWidget(Inset(autostartCheck_));
     stack->addWidget(fileText_);
     stack->addWidget(pbar_);
     stack->addStretch();
@@ -121,6 +127,15 @@ void ProcessPage::setCsv(bool checked) {
     if (Status stored = context_.preferences->SetBool(kCsvKey, checked)) {
         LogLine(stored->text);  // the choice holds for this page; it is just not remembered
     }
+}
+
+void ProcessPage::setAutostart(bool checked) {
+    if (Status changed = SetAutostart(context_.autostart, checked)) {
+        ShowError(context_.window, *changed);
+    }
+    // What the desktop session will find, whatever was asked for.
+    const QSignalBlocker quiet(autostartCheck_);
+    autostartCheck_->setChecked(AutostartEnabled(context_.autostart));
 }
 
 void ProcessPage::reset() {

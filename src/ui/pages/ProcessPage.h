@@ -33,6 +33,7 @@ private:
     void showOutcome(const UploadBatchOutcome& outcome);
     void reset();
     void setCsv(bool checked);
+    void setAutostart(bool checked);
     void showError(const std::string& text);
     void addAutoUpload(QLayout* stack);
     UploadQueue& uploads();
@@ -41,6 +42,7 @@ private:
     QProgressBar* pbar_;
     QLabel* fileText_;
     QCheckBox* csvCheck_;
+    QCheckBox* autostartCheck_;
     bool csv_;
     std::unique_ptr<UploadQueue> ownUploads_;  // when the client has no queue to share
 };

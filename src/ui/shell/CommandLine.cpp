@@ -8,13 +8,15 @@ namespace vendlore {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: vendlore [--help | --version]\n"
+    "Usage: vendlore [--background | --help | --version]\n"
     "\n"
     "Uploads the vendor receipts in the game's discarded mails. Started without options it\n"
     "opens its window; everything is set there.\n"
     "\n"
-    "  -h, --help  show this help\n"
-    "  --version   show the version and build number\n"
+    "  --background  start without showing the window: in the tray when automatic upload is\n"
+    "                on and the desktop has one, else minimised\n"
+    "  -h, --help    show this help\n"
+    "  --version     show the version and build number\n"
     "\n"
     "The toolkit's own options (such as -platform or -style) are passed on to it.\n";
 
@@ -70,20 +72,23 @@ size_t ToolkitOptionLength(std::span<const std::string_view> args, size_t k) {
 
 }  // namespace
 
-std::optional<int> HandleCommandLine(std::span<const std::string_view> args, std::ostream& out,
-                                     std::ostream& err) {
+CommandLine HandleCommandLine(std::span<const std::string_view> args, std::ostream& out,
+                              std::ostream& err) {
     const auto usageError = [&err](const std::string& problem) {
         err << "vendlore: " << problem << "\nTry 'vendlore --help'.\n";
-        return kCommandLineUsageError;
+        return CommandLine{.exitCode = kCommandLineUsageError};
     };
     bool help = false;
     bool version = false;
+    bool background = false;
     for (size_t k = 0; k < args.size(); ++k) {
         const std::string_view arg = args[k];
         if (arg == "-h" || arg == "--help") {
             help = true;
         } else if (arg == "--version") {
             version = true;
+        } else if (arg == "--background") {
+            background = true;
         } else if (const size_t length = ToolkitOptionLength(args, k); length > 0) {
             if (k + length > args.size()) {
                 return usageError("option '" + std::string(arg) + "' needs a value");
@@ -101,10 +106,10 @@ std::optional<int> HandleCommandLine(std::span<const std::string_view> args, std
     } else if (version) {
         out << "vendlore " << build::kVersion << " (build " << build::kBuildNumber << ")\n";
     } else {
-        return std::nullopt;
+        return CommandLine{.exitCode = std::nullopt, .background = background};
     }
     out.flush();
-    return kCommandLineOk;
+    return CommandLine{.exitCode = kCommandLineOk};
 }
 
 }  // namespace vendlore

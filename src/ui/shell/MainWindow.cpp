@@ -7,7 +7,12 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "core/files/Folders.h"
 #include "platform/AppearanceSettings.h"
@@ -27,6 +32,12 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr double kDividerAt = 0.2;
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -158,11 +169,36 @@ QWidget* MainWindow::openAppearanceWindow() {
     return window;
 }
 
+void MainWindow::setClosesToTray(std::function<bool()> closesToTray) {
+    closesToTray_ = std::move(closesToTray);
+}
+
+void MainWindow::endProgram() {
+    ended_ = true;
+    QApplication::quit();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) {
-        QApplication::quit();
+    if (!event->isAccepted()) {
+        return;
     }
+    if (!closesToTray_ || !closesToTray_()) {
+        endProgram();
+        return;
+    }
+    // Windows of their own are not hidden with their parent. Going to the tray looks like
+    // closing: every window of the client goes.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isVisible()) {
+            child->close();
+        }
+    }
+    emit closedToTray();
+    // The client may now sit in the tray for days: the heap the closed windows freed goes back.
+    // (Destroying the native window as well would save little more, and the window manager
+    // would place the window anew when it comes back.)
+    QTimer::singleShot(0, this, [] { ReturnFreedMemory(); });
 }
 
 }  // namespace vendlore

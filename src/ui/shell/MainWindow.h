@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 #include "ui/pages/Page.h"
 
 class QDialog;
@@ -13,7 +15,7 @@ class PageArea;
 class Preferences;
 
 // The client's one main window: menu, page tree and page area. Closing it ends the program,
-// appearance windows included.
+// appearance windows included, unless the client stays in the tray: then it hides instead.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -36,6 +38,17 @@ public:
     QDialog* showAbout();
     void openLogFolder();
 
+    // Asked at each close: true hides the window and every window it opened (appearance
+    // windows, dialogs) and emits closedToTray(); false ends the program. Unset: false.
+    void setClosesToTray(std::function<bool()> closesToTray);
+    // Ends the program, as closing the window without a tray does.
+    void endProgram();
+    // Whether the program was asked to end (closing may come before the event loop runs).
+    bool ended() const { return ended_; }
+
+signals:
+    void closedToTray();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -47,6 +60,8 @@ private:
     QWidget* navigation_;
     Preferences& preferences_;
     QSplitter* split_;
+    std::function<bool()> closesToTray_;
+    bool ended_ = false;
 };
 
 }  // namespace vendlore

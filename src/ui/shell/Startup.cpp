@@ -1,7 +1,10 @@
 #include "ui/shell/Startup.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,6 +24,56 @@
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {
+namespace {
+
+bool Seen(const QWidget& window) {
+    return window.isVisible() && !window.isMinimized();
+}
+
+// Waits, as a child of the window, for it to be shown or brought back from minimised, and then
+// runs the task once from the event queue rather than inside the event that showed it.
+class SeenWatcher : public QObject {
+public:
+    SeenWatcher(QWidget& window, std::function<void()> then)
+        : QObject(&window), window_(window), then_(std::move(then)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)) {
+            QTimer::singleShot(0, this, [this] { runIfSeen(); });
+        }
+        return false;
+    }
+
+private:
+    void runIfSeen() {
+        if (!then_ || !Seen(window_)) {
+            return;
+        }
+        window_.removeEventFilter(this);
+        // The task may wait in the event loop, where the window (and this) can go.
+        const std::function<void()> then = std::move(then_);
+        then_ = nullptr;
+        deleteLater();
+        then();
+    }
+
+    QWidget& window_;
+    std::function<void()> then_;
+};
+
+}  // namespace
+
+void WhenSeen(QWidget& window, std::function<void()> then) {
+    if (Seen(window)) {
+        then();
+        return;
+    }
+    new SeenWatcher(window, std::move(then));  // a child of the window
+}
 
 void AnnounceNews(QWidget* window, const ReleaseOptions& release) {
     const QPointer<QWidget> alive(window);
@@ -29,15 +82,18 @@ void AnnounceNews(QWidget* window, const ReleaseOptions& release) {
     if (!alive || !message) {
         return;  // the client is closing
     }
-    if (update->update) {
-        ShowInformation(window, QStringLiteral("Update Available"),
-                        QStringLiteral("version ") + QString::fromStdString(update->text) +
-                            QStringLiteral(" is available\nGo to the Welcome page for details"));
-    }
-    if (message->update) {
-        ShowInformation(window, QStringLiteral("Vendlore Message"),
-                        QString::fromStdString(message->text));
-    }
+    WhenSeen(*window, [window, update = *update, message = *message] {
+        if (update.update) {
+            ShowInformation(
+                window, QStringLiteral("Update Available"),
+                QStringLiteral("version ") + QString::fromStdString(update.text) +
+                    QStringLiteral(" is available\nGo to the Welcome page for details"));
+        }
+        if (message.update) {
+            ShowInformation(window, QStringLiteral("Vendlore Message"),
+                            QString::fromStdString(message.text));
+        }
+    });
 }
 
 void ReportDamagedPreferences(QWidget* window, const Preferences& preferences) {
@@ -69,39 +125,103 @@ UploadBatchSetup AutoUploadSetup(const PageContext& context) {
     return setup;
 }
 
-int RunClient(QApplication& app, const ClientStart& start) {
-    HoldDecodes();  // the emblem (icon and logo) follows the first frame
-    RegisterMetadata(app);
-    ApplyAppearance("", "blue");
-    AppearanceWatcher appearance(AppearanceSettingsPath());
-    appearance.ApplyNow();  // no usable file: the defaults above stay
-    Preferences preferences(QString::fromLatin1(build::kAppId));
-
+Client::Client(Preferences& preferences, const ClientStart& start)
+    : preferences_(preferences), start_(start) {
     PageContext context = PageContext::FromBuild(preferences);
     context.release = start.release;
     context.upload = start.upload;
+    if (start.pageServices) {
+        start.pageServices(context);
+    }
     // Both outlive the window and its pages, which only point at them.
-    UploadQueue uploads;
-    AutoUploader autoUpload(uploads, preferences, AutoUploadSetup(context));
-    context.uploads = &uploads;
-    context.autoUpload = &autoUpload;
+    uploads_ = std::make_unique<UploadQueue>();
+    autoUpload_ = std::make_unique<AutoUploader>(*uploads_, preferences, AutoUploadSetup(context),
+                                                 start.autoUploadTimings);
+    context.uploads = uploads_.get();
+    context.autoUpload = autoUpload_.get();
+    tray_ = std::make_unique<TrayIcon>(
+        preferences, start.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()),
+        start.notify);
     // Shown before the stored page is built: the window draws while that page fetches its news.
-    MainWindow window(std::move(context), nullptr, false);
-    ReleaseDecodesAfterFirstFrame(window);
+    window_ = std::make_unique<MainWindow>(std::move(context), nullptr, false);
+    MainWindow& window = *window_;
+    TrayIcon& tray = *tray_;
+    AutoUploader& autoUpload = *autoUpload_;
+
+    tray.setAutoUpload(autoUpload.enabled());
+    tray.setToolTip(autoUpload.toolTip());
+    QObject::connect(&autoUpload, &AutoUploader::enabledChanged, &tray, &TrayIcon::setAutoUpload);
+    QObject::connect(&autoUpload, &AutoUploader::stateChanged, &tray,
+                     [&tray, &autoUpload] { tray.setToolTip(autoUpload.toolTip()); });
+    QObject::connect(&autoUpload, &AutoUploader::failed, &tray, &TrayIcon::notifyFailure);
+    QObject::connect(&tray, &TrayIcon::uploadNowRequested, &autoUpload, &AutoUploader::uploadNow);
+
+    // The main window ends the program itself when closing it should; with the tray the client
+    // runs on with no window open, and a dialog closed then must not end it.
+    quitOnLastWindowClosed_ = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    window.setClosesToTray([&tray] { return tray.isShown(); });
+    QObject::connect(&window, &MainWindow::closedToTray, &tray, &TrayIcon::windowClosedToTray);
+    QObject::connect(&tray, &TrayIcon::openRequested, &window, [&window] { BringToFront(window); });
+    QObject::connect(&tray, &TrayIcon::quitRequested, &window, &MainWindow::endProgram);
+    QObject::connect(&tray, &TrayIcon::shownChanged, &window, [&window](bool shown) {
+        if (!shown && !window.isVisible()) {
+            // Nothing else would reach the client: it comes back rather than ending, which
+            // could cut short an upload under way.
+            LogLine("The tray icon went away: the window is shown again");
+            BringToFront(window);
+        }
+    });
     if (start.instance != nullptr) {
         QObject::connect(start.instance, &SingleInstance::showRequested, &window, [&window] {
             LogLine("Brought to the front by a second start");
             BringToFront(window);
         });
     }
-    if (start.beforeShow) {
-        start.beforeShow(window);
+}
+
+Client::~Client() {
+    QApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed_);
+}
+
+void Client::Start() {
+    MainWindow& window = *window_;
+    if (start_.beforeShow) {
+        start_.beforeShow(window);
     }
-    window.show();
-    ReportDamagedPreferences(&window, preferences);
-    window.selectStoredPage();
-    AnnounceNews(&window, start.release);
-    if (!window.isVisible()) {
+    if (!start_.background) {
+        window.show();
+        startUpNotices();
+        return;
+    }
+    WhenSeen(window, [this] { startUpNotices(); });
+    if (!tray_->isShown()) {
+        window.showMinimized();  // no tray icon to reach it by
+    }
+}
+
+void Client::startUpNotices() {
+    ReportDamagedPreferences(window_.get(), preferences_);
+    window_->selectStoredPage();
+    AnnounceNews(window_.get(), start_.release);
+}
+
+int RunClient(QApplication& app, const ClientStart& start) {
+    if (!start.background) {
+        HoldDecodes();  // the emblem (icon and logo) follows the first frame
+    }
+    RegisterMetadata(app);
+    ApplyAppearance("", "blue");
+    AppearanceWatcher appearance(AppearanceSettingsPath());
+    appearance.ApplyNow();  // no usable file: the defaults above stay
+    Preferences preferences(QString::fromLatin1(build::kAppId));
+
+    Client client(preferences, start);
+    if (!start.background) {
+        ReleaseDecodesAfterFirstFrame(client.window());
+    }
+    client.Start();
+    if (client.window().ended()) {
         return 0;  // closed while the news was being fetched
     }
     return app.exec();

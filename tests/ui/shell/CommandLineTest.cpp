@@ -13,6 +13,8 @@ namespace vendlore {
 namespace {
 
 constexpr std::string_view kStarts = "(starts)";
+constexpr std::string_view kStartsInBackground = "(starts in the background)";
+constexpr char kUsage[] = "Usage: vendlore [--background | --help | --version]";
 const std::string kVersion = std::string("vendlore ") + build::kVersion + " (build " +
                              std::to_string(build::kBuildNumber) + ")";
 
@@ -30,16 +32,29 @@ TEST(CommandLine, DecidesBetweenStartingHelpVersionAndAUsageError) {
         {"toolkit option, double dash", {"--style", "fusion"}, std::string(kStarts), 0},
         {"toolkit option, joined value", {"-style=fusion"}, std::string(kStarts), 0},
         {"toolkit switches", {"-reverse", "--widgetcount"}, std::string(kStarts), 0},
-        {"version", {"--version"}, kVersion, 0},
-        {"help", {"--help"}, "Usage: vendlore [--help | --version]", 0},
-        {"short help", {"-h"}, "Usage: vendlore [--help | --version]", 0},
-        {"help wins over version",
-         {"--version", "--help"},
-         "Usage: vendlore [--help | --version]",
+        {"background", {"--background"}, std::string(kStartsInBackground), 0},
+        {"background among toolkit options",
+         {"-style", "fusion", "--background", "-reverse"},
+         std::string(kStartsInBackground),
          0},
+        {"background twice", {"--background", "--background"}, std::string(kStartsInBackground), 0},
+        {"version", {"--version"}, kVersion, 0},
+        {"version wins over background", {"--background", "--version"}, kVersion, 0},
+        {"help", {"--help"}, kUsage, 0},
+        {"short help", {"-h"}, kUsage, 0},
+        {"help wins over version", {"--version", "--help"}, kUsage, 0},
         {"toolkit option before version", {"-platform", "xcb", "--version"}, kVersion, 0},
         {"unknown option", {"--verbose"}, "vendlore: unknown option '--verbose'", 2},
         {"unknown option after help", {"--help", "-x"}, "vendlore: unknown option '-x'", 2},
+        {"unknown option after background",
+         {"--background", "--tray"},
+         "vendlore: unknown option '--tray'",
+         2},
+        {"single-dash background", {"-background"}, "vendlore: unknown option '-background'", 2},
+        {"background with a value",
+         {"--background=yes"},
+         "vendlore: unknown option '--background=yes'",
+         2},
         {"bare double dash", {"--"}, "vendlore: unknown option '--'", 2},
         {"value joined to a toolkit switch",
          {"-reverse=yes"},
@@ -63,15 +78,16 @@ TEST(CommandLine, DecidesBetweenStartingHelpVersionAndAUsageError) {
         std::ostringstream out;
         std::ostringstream err;
 
-        const std::optional<int> ended = HandleCommandLine(row.args, out, err);
+        const CommandLine line = HandleCommandLine(row.args, out, err);
 
-        if (row.outcome == kStarts) {
-            EXPECT_EQ(ended, std::nullopt);
+        if (row.outcome == kStarts || row.outcome == kStartsInBackground) {
+            EXPECT_EQ(line.exitCode, std::nullopt);
+            EXPECT_EQ(line.background, row.outcome == kStartsInBackground);
             EXPECT_EQ(out.str(), "");
             EXPECT_EQ(err.str(), "");
             continue;
         }
-        EXPECT_EQ(ended, row.exitCode);
+        EXPECT_EQ(line.exitCode, row.exitCode);
         const std::string& written = row.exitCode == 0 ? out.str() : err.str();
         EXPECT_EQ(written.substr(0, written.find('\n')), row.outcome);
         EXPECT_EQ((row.exitCode == 0 ? err : out).str(), "") << "the other stream stays empty";
