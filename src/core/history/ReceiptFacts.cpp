@@ -125,13 +125,13 @@ Status ReceiptFacts::Load(sqlite::Database& db) {
         })) {
         return failed;
     }
-    std::vector<std::string> fileNames(1);
+    fileNames_.assign(1, std::string());
     if (Status failed = EachRow(db, "SELECT id, name FROM files", [&](sqlite::Statement& row) {
             const size_t id = static_cast<size_t>(SmallId(row.Int(0)));
-            if (id >= fileNames.size()) {
-                fileNames.resize(id + 1);
+            if (id >= fileNames_.size()) {
+                fileNames_.resize(id + 1);
             }
-            fileNames[id] = std::string(row.Text(1));
+            fileNames_[id] = std::string(row.Text(1));
         })) {
         return failed;
     }
@@ -153,8 +153,8 @@ Status ReceiptFacts::Load(sqlite::Database& db) {
     std::sort(facts_.begin(), facts_.end(), [](const Fact& a, const Fact& b) {
         return a.time != b.time ? a.time < b.time : a.id < b.id;
     });
-    textRanks_ = Ranks(texts_);
-    fileRanks_ = Ranks(fileNames);
+    textRanks_.clear();
+    fileRanks_.clear();
     return std::nullopt;
 }
 
@@ -215,6 +215,13 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
         selected.push_back(&*f);
     }
     return selected;
+}
+
+void ReceiptFacts::PrepareRanks() {
+    if (textRanks_.empty()) {
+        textRanks_ = Ranks(texts_);
+        fileRanks_ = Ranks(fileNames_);
+    }
 }
 
 const std::string& ReceiptFacts::Text(int32_t id) const {

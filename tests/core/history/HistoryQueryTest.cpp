@@ -286,6 +286,13 @@ TEST_F(HistoryQuery, RowIdsSortByEveryColumnAndDescendingIsTheReverse) {
     }
     EXPECT_EQ(Ids({.orders = OrderKind::Sold, .text = "iron"}, SalesColumn::Price, false),
               (std::vector<int64_t>{1, 2}));
+
+    // New texts and files after a scan take their places too.
+    WriteMail("q1b.txt", Mail({{.item = "Jug", .buyer = "Bo", .date = "2024-01-05"}}));
+    Scan();
+    EXPECT_EQ(Ids({}, SalesColumn::Item, true), (std::vector<int64_t>{1, 2, 7, 6, 4, 5, 3}));
+    EXPECT_EQ(Ids({}, SalesColumn::Buyer, true), (std::vector<int64_t>{6, 1, 4, 5, 7, 2, 3}));
+    EXPECT_EQ(Ids({}, SalesColumn::MailFile, true), (std::vector<int64_t>{1, 2, 3, 7, 4, 5, 6}));
 }
 
 TEST_F(HistoryQuery, RowsByIdKeepTheAskedOrderAndSkipUnknownIds) {
