@@ -350,7 +350,6 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
         sqlite::Database& db;
         ~RestoreCache() { (void)db.Execute("PRAGMA cache_size = -2000"); }
     } restoreCache{db};
-    db_->facts.Invalidate();
     ScanReport report;
     report.files = static_cast<int64_t>(names->size());
     std::unordered_set<std::string> listed;
@@ -409,6 +408,9 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
         }
     }
     commit();
+    if (report.read > 0) {
+        db_->facts.Invalidate();  // its own commits do not show in the data version
+    }
     std::vector<int64_t> gone;
     for (const auto& [path, file] : *known) {
         if (!listed.contains(path)) {
