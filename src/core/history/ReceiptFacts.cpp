@@ -155,6 +155,7 @@ Status ReceiptFacts::Load(sqlite::Database& db) {
     });
     textRanks_.clear();
     fileRanks_.clear();
+    matchingValid_ = false;
     return std::nullopt;
 }
 
@@ -163,16 +164,17 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
     if (Status failed = Refresh(db)) {
         return *failed;
     }
-    // The texts that hold the filter text; a receipt matches when one of its four does.
-    std::vector<bool> matching;
-    if (!filter.text.empty()) {
+    // The texts that hold the filter text; a receipt matches when one of its four does. The
+    // page asks several times with the same text: the last answer is kept.
+    if (!filter.text.empty() && (matchingValid_ ? filter.text != matchingText_ : true)) {
         Result<sqlite::Statement> query =
             sqlite::Statement::Prepare(db, "SELECT id FROM texts WHERE instr(folded, ?1) > 0");
         if (!query) {
             return query.error();
         }
         query->Bind(1, FoldCase(filter.text));
-        matching.assign(texts_.size(), false);
+        matching_.assign(texts_.size(), false);
+        matchingValid_ = false;
         while (true) {
             Result<bool> row = query->Step();
             if (!row) {
@@ -182,11 +184,14 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
                 break;
             }
             const size_t id = static_cast<size_t>(SmallId(query->Int(0)));
-            if (id < matching.size()) {
-                matching[id] = true;
+            if (id < matching_.size()) {
+                matching_[id] = true;
             }
         }
+        matchingText_ = filter.text;
+        matchingValid_ = true;
     }
+    const std::vector<bool>& matching = matching_;
     const auto matches = [&](int32_t id) {
         return static_cast<size_t>(id) < matching.size() && matching[static_cast<size_t>(id)];
     };

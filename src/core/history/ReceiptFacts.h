@@ -57,6 +57,9 @@ private:
     std::vector<std::string> fileNames_;  // by id
     std::vector<int32_t> textRanks_;
     std::vector<int32_t> fileRanks_;
+    std::string matchingText_;    // the last filter text
+    std::vector<bool> matching_;  // by text id: holds it
+    bool matchingValid_ = false;
 };
 
 // The receipts' sums, exact in 128 bits and saturated at the 64-bit limits only at the end.
