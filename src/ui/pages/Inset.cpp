@@ -6,9 +6,17 @@
 namespace vendlore {
 
 QWidget* Inset(QWidget* child) {
+    return Inset({child});
+}
+
+QWidget* Inset(std::initializer_list<QWidget*> children) {
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);  // default margins: the style's standard spacing
-    layout->addWidget(child);
+    for (QWidget* child : children) {
+        if (child != nullptr) {
+            layout->addWidget(child);
+        }
+    }
     return holder;
 }
 

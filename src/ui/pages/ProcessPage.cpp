@@ -1,11 +1,13 @@
 #include "ui/pages/ProcessPage.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "core/log/LineLogger.h"
@@ -84,20 +86,21 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
 
     auto* stack = new QVBoxLayout(this);  // its margins are the page's inset
     stack->addLayout(buttons);
-    stack->addWidget(Inset(csvCheck_));
-    addAutoUpload(stack);
-    stack->addWidget(Inset(autostartCheck_));
+    const auto [autoUploadCheck, autoUploadStatus] = makeAutoUpload();
+    autoUploadStatus_ = autoUploadStatus;
+    stack->addWidget(Inset({csvCheck_, autoUploadCheck, autoUploadStatus, autostartCheck_}));
     stack->addWidget(fileText_);
     stack->addWidget(pbar_);
     stack->addStretch();
+    indentAutoUploadStatus();
 }
 
 // The box and, below it, the line that tells how the last automatic batch went. Both follow the
 // uploader, which outlives the page: pages are built anew on every selection.
-void ProcessPage::addAutoUpload(QLayout* stack) {
+std::pair<QCheckBox*, QLabel*> ProcessPage::makeAutoUpload() {
     AutoUploader* uploader = context_.autoUpload;
     if (uploader == nullptr) {
-        return;
+        return {nullptr, nullptr};
     }
     auto* check = new QCheckBox(QStringLiteral("Upload new mail automatically"));
     check->setObjectName(QStringLiteral("autoUploadCheck"));
@@ -118,8 +121,25 @@ void ProcessPage::addAutoUpload(QLayout* stack) {
     };
     showState();
     connect(uploader, &AutoUploader::stateChanged, status, showState);
-    stack->addWidget(Inset(check));
-    stack->addWidget(status);
+    return {check, status};
+}
+
+// The status line starts where the box's text does, so it reads as the box's own.
+void ProcessPage::indentAutoUploadStatus() {
+    if (autoUploadStatus_ == nullptr) {
+        return;
+    }
+    const QStyle* look = style();
+    autoUploadStatus_->setIndent(
+        look->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, csvCheck_) +
+        look->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, csvCheck_));
+}
+
+void ProcessPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        indentAutoUploadStatus();  // the indicator grows with the scale
+    }
 }
 
 void ProcessPage::setCsv(bool checked) {

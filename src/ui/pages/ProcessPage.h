@@ -3,12 +3,12 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/pages/Page.h"
 
 class QCheckBox;
 class QLabel;
-class QLayout;
 class QProgressBar;
 class QPushButton;
 
@@ -28,6 +28,9 @@ public:
     explicit ProcessPage(PageContext context, QWidget* parent = nullptr);
     ~ProcessPage() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void runBatch();
     void showOutcome(const UploadBatchOutcome& outcome);
@@ -35,7 +38,9 @@ private:
     void setCsv(bool checked);
     void setAutostart(bool checked);
     void showError(const std::string& text);
-    void addAutoUpload(QLayout* stack);
+    // The automatic upload box and its status line; nothing without an uploader.
+    std::pair<QCheckBox*, QLabel*> makeAutoUpload();
+    void indentAutoUploadStatus();
     UploadQueue& uploads();
 
     PageContext context_;
@@ -43,6 +48,7 @@ private:
     QLabel* fileText_;
     QCheckBox* csvCheck_;
     QCheckBox* autostartCheck_;
+    QLabel* autoUploadStatus_ = nullptr;
     bool csv_;
     std::unique_ptr<UploadQueue> ownUploads_;  // when the client has no queue to share
 };

@@ -164,9 +164,11 @@ TEST_F(ProcessPageAutoUploadTest, TheBoxBelowTheCsvBoxTurnsAutomaticUploadOnAndO
     ASSERT_TRUE(box && csv);
     EXPECT_EQ(box->text(), QStringLiteral("Upload new mail automatically"));
     EXPECT_FALSE(box->isChecked());
-    // Directly below: the next row of the page's stack.
-    QLayout* stack = page_->layout();
-    EXPECT_EQ(stack->indexOf(box->parentWidget()), stack->indexOf(csv->parentWidget()) + 1);
+    // Directly below, in the same column: the next row of the boxes' column.
+    ASSERT_EQ(box->parentWidget(), csv->parentWidget());
+    QLayout* column = csv->parentWidget()->layout();
+    EXPECT_EQ(column->indexOf(box), column->indexOf(csv) + 1);
+    EXPECT_EQ(box->x(), csv->x());
 
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
 
