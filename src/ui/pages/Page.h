@@ -16,6 +16,7 @@ class QWidget;
 namespace vendlore {
 
 class Preferences;
+class SalesHistoryService;
 
 // What a page needs from the running client besides its window. Tests point the services at
 // loopback servers and shorten the pacing.
@@ -28,6 +29,9 @@ struct PageContext {
     std::string appId;                       // keys the client identifier
     std::function<Result<std::string>()> machineId;
     std::string clientVersion;
+    SalesHistoryService* sales = nullptr;  // the receipt archive; none in tests that need none
+    // Shows another page as if its navigation row were chosen; the main window sets it.
+    std::function<void(const QString& pageId)> showPage;
 
     // The services of the real client.
     static PageContext FromBuild(Preferences& preferences);

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,17 +111,19 @@ TEST_F(Navigation, StartsOnTheStoredPage) {
     }
 }
 
-TEST_F(Navigation, TreeListsThreePagesWithoutExpanders) {
+TEST_F(Navigation, TreeListsFourPagesWithoutExpanders) {
     Answer("v0.6.2", std::nullopt);
     const auto window = ShowMainWindow();
     QTreeWidget* tree = Tree(*window);
     ASSERT_NE(tree, nullptr);
 
     EXPECT_FALSE(tree->rootIsDecorated());
-    const std::pair<QString, QString> expected[] = {
-        {"Welcome", "welcome"}, {"Settings", "settings"}, {"Process", "process"}};
-    ASSERT_EQ(tree->topLevelItemCount(), 3);
-    for (int k = 0; k < 3; ++k) {
+    const std::pair<QString, QString> expected[] = {{"Welcome", "welcome"},
+                                                    {"Settings", "settings"},
+                                                    {"Process", "process"},
+                                                    {"Sales", "sales"}};
+    ASSERT_EQ(tree->topLevelItemCount(), std::ssize(expected));
+    for (int k = 0; k < std::ssize(expected); ++k) {
         SCOPED_TRACE(k);
         const QTreeWidgetItem* item = tree->topLevelItem(k);
         EXPECT_EQ(item->text(0), expected[k].first);
