@@ -5,11 +5,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "core/history/HistoryPath.h"
 #include "core/log/LineLogger.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/AppearanceWatcher.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
+#include "platform/SalesHistoryService.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
 #include "ui/FetchNews.h"
@@ -63,9 +65,13 @@ int RunClient(QApplication& app, const ClientStart& start) {
     AppearanceWatcher appearance(AppearanceSettingsPath());
     appearance.ApplyNow();  // no usable file: the defaults above stay
     Preferences preferences(QString::fromLatin1(build::kAppId));
+    // Outlives the window and its pages; ending, it stops a scan at the next mail file.
+    SalesHistoryService sales(HistoryPath(build::kAppId), preferences);
+    // Upload batches and folder changes call sales.ScanStoredFolder() once they are signalled.
 
     PageContext context = PageContext::FromBuild(preferences);
     context.release = start.release;
+    context.sales = &sales;
     // Shown before the stored page is built: the window draws while that page fetches its news.
     MainWindow window(std::move(context), nullptr, false);
     ReleaseDecodesAfterFirstFrame(window);

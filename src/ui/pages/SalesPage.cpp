@@ -1,0 +1,739 @@
+#include "ui/pages/SalesPage.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <map>
+
+#include "platform/Dialogs.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/Preferences.h"
+#include "platform/SalesHistoryService.h"
+#include "ui/sales/SalesChart.h"
+#include "ui/sales/SalesNumbers.h"
+#include "ui/sales/SalesPeriod.h"
+#include "ui/sales/SalesTableModel.h"
+
+namespace vendlore {
+
+// Everything a selection shows at once, read in one trip to the archive's worker.
+struct SalesSnapshot {
+    SalesFilter filter;
+    SalesSummary summary;
+    std::vector<GoldBucket> soldDays;
+    std::vector<GoldBucket> boughtDays;
+    std::vector<int64_t> ids;
+    std::vector<SalesRow> firstRows;
+    bool anyStored = false;
+};
+
+namespace {
+
+constexpr int kTopCount = 100;
+constexpr int kTextSettleMs = 250;
+constexpr int kChartLines = 12;  // the chart's least height, in lines of text
+
+enum Page { kUnknownPage, kEmptyPage, kContentPage };
+
+Result<SalesSnapshot> ReadSnapshot(SalesHistory& history, const SalesFilter& filter,
+                                   SalesColumn column, bool ascending) {
+    SalesSnapshot snapshot;
+    snapshot.filter = filter;
+    Result<SalesSummary> summary = history.Summary(filter);
+    if (!summary) {
+        return summary.error();
+    }
+    snapshot.summary = *summary;
+    const auto daysOf = [&](OrderKind kind) -> Result<std::vector<GoldBucket>> {
+        if (filter.orders != OrderKind::Both && filter.orders != kind) {
+            return std::vector<GoldBucket>{};
+        }
+        SalesFilter only = filter;
+        only.orders = kind;
+        return history.GoldPerBucket(only, BucketSize::Day);
+    };
+    Result<std::vector<GoldBucket>> sold = daysOf(OrderKind::Sold);
+    Result<std::vector<GoldBucket>> bought = daysOf(OrderKind::Bought);
+    Result<std::vector<int64_t>> ids = history.RowIds(filter, column, ascending);
+    if (!sold || !bought || !ids) {
+        return !sold ? sold.error() : !bought ? bought.error() : ids.error();
+    }
+    snapshot.soldDays = std::move(*sold);
+    snapshot.boughtDays = std::move(*bought);
+    snapshot.ids = std::move(*ids);
+    // The first rows come along, so the table is filled as soon as it is shown.
+    const size_t first = std::min<size_t>(snapshot.ids.size(), SalesTableModel::kBlockRows);
+    Result<std::vector<SalesRow>> rows =
+        history.RowsById(std::span<const int64_t>(snapshot.ids.data(), first));
+    if (!rows) {
+        return rows.error();
+    }
+    snapshot.firstRows = std::move(*rows);
+    snapshot.anyStored = snapshot.summary.receipts > 0;
+    if (!snapshot.anyStored) {
+        Result<SalesSummary> all = history.Summary({});
+        snapshot.anyStored = all && all->receipts > 0;
+    }
+    return snapshot;
+}
+
+QString SummaryText(const SalesSummary& summary) {
+    const QString receipts = summary.receipts == 1
+                                 ? QStringLiteral("1 receipt")
+                                 : Grouped(summary.receipts) + QStringLiteral(" receipts");
+    return QStringLiteral("%1 \u2014 %2 gold in all: %3 from sales, %4 on buys")
+        .arg(receipts, Grouped(summary.gold), Grouped(summary.soldGold),
+             Grouped(summary.boughtGold));
+}
+
+QDate DayOf(int64_t seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds).date();
+}
+
+QStandardItem* TextCell(const std::string& text) {
+    auto* cell = new QStandardItem(QString::fromStdString(text));
+    cell->setData(QString::fromStdString(text).toCaseFolded(), Qt::UserRole);
+    return cell;
+}
+
+QStandardItem* NumberCell(double number, const QString& shown) {
+    auto* cell = new QStandardItem(shown);
+    cell->setData(number, Qt::UserRole);
+    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return cell;
+}
+
+QTableView* MakeTable(const QString& objectName, const QString& accessibleName) {
+    auto* view = new QTableView;
+    view->setObjectName(objectName);
+    view->setAccessibleName(accessibleName);
+    view->setSortingEnabled(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setAlternatingRowColors(true);
+    view->setWordWrap(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->horizontalHeader()->setHighlightSections(false);
+    return view;
+}
+
+// A sortable table of totals: the proxy sorts by each cell's number or folded text.
+QTableView* MakeTotalsTable(QStandardItemModel* model, const QString& objectName,
+                            const QString& accessibleName) {
+    auto* sorted = new QSortFilterProxyModel(model);
+    sorted->setSourceModel(model);
+    sorted->setSortRole(Qt::UserRole);
+    QTableView* view = MakeTable(objectName, accessibleName);
+    view->setModel(sorted);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    return view;
+}
+
+}  // namespace
+
+QWidget* salesScreen(const PageContext& context) {
+    return new SalesPage(context);
+}
+
+SalesPage::SalesPage(PageContext context, QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      notice_(new QLabel),
+      stack_(new QStackedWidget),
+      textSettle_(new QTimer(this)) {
+    setObjectName(QStringLiteral("salesPage"));
+    notice_->setObjectName(QStringLiteral("historyNotice"));
+    notice_->setTextFormat(Qt::PlainText);  // it names paths and errors
+    notice_->setWordWrap(true);
+    notice_->setAccessibleName(QStringLiteral("Sales history notice"));
+    notice_->setFrameShape(QFrame::StyledPanel);
+    notice_->setMargin(notice_->fontMetrics().averageCharWidth());
+    notice_->hide();
+
+    auto* unknown = new QWidget;  // until the archive first answers: nothing to flash
+    stack_->insertWidget(kUnknownPage, unknown);
+    stack_->insertWidget(kEmptyPage, buildEmptyPanel());
+    stack_->insertWidget(kContentPage, buildContent());
+
+    auto* stack = new QVBoxLayout(this);
+    stack->addWidget(notice_);
+    stack->addWidget(stack_, 1);
+    fitToFont();
+
+    textSettle_->setSingleShot(true);
+    textSettle_->setInterval(kTextSettleMs);
+    connect(textSettle_, &QTimer::timeout, this, &SalesPage::refresh);
+
+    SalesHistoryService* sales = context_.sales;
+    if (sales == nullptr) {
+        showState();
+        return;
+    }
+    connect(sales, &SalesHistoryService::scanStarted, this, &SalesPage::scanStarted);
+    connect(sales, &SalesHistoryService::scanProgress, this, &SalesPage::scanProgressed);
+    connect(sales, &SalesHistoryService::scanFinished, this, &SalesPage::scanFinished);
+    connect(sales, &SalesHistoryService::noticeChanged, this, &SalesPage::showNotice);
+    connect(sales, &SalesHistoryService::forgotten, this, &SalesPage::forgotten);
+    showNotice();
+    refresh();
+    // What came into the folder since the last scan shows up as soon as it is read.
+    sales->ScanStoredFolder();
+    if (sales->scanning()) {
+        scanStarted();
+    }
+}
+
+QWidget* SalesPage::buildControls() {
+    period_ = new QComboBox;
+    period_->setObjectName(QStringLiteral("periodChoice"));
+    period_->setAccessibleName(QStringLiteral("Period"));
+    for (const PeriodOption& option : kPeriodOptions) {
+        period_->addItem(QString::fromUtf8(option.label), static_cast<int>(option.period));
+    }
+    period_->setCurrentIndex(period_->findData(static_cast<int>(Period::Everything)));
+
+    const QDate today = QDate::currentDate();
+    from_ = new QDateEdit(today.addDays(-29));
+    to_ = new QDateEdit(today);
+    for (QDateEdit* edit : {from_, to_}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->hide();
+        connect(edit, &QDateEdit::dateChanged, this, &SalesPage::refresh);
+    }
+    from_->setObjectName(QStringLiteral("fromDate"));
+    from_->setAccessibleName(QStringLiteral("From"));
+    to_->setObjectName(QStringLiteral("toDate"));
+    to_->setAccessibleName(QStringLiteral("To"));
+    auto* dash = new QLabel(QStringLiteral("\u2013"));
+    dash->hide();
+    connect(period_, &QComboBox::currentIndexChanged, this, [this, dash] {
+        const bool range = period_->currentData().toInt() == static_cast<int>(Period::Range);
+        from_->setVisible(range);
+        dash->setVisible(range);
+        to_->setVisible(range);
+        refresh();
+    });
+
+    orders_ = new QComboBox;
+    orders_->setObjectName(QStringLiteral("orderChoice"));
+    orders_->setAccessibleName(QStringLiteral("Order type"));
+    orders_->addItem(QStringLiteral("Sold and bought"), static_cast<int>(OrderKind::Both));
+    orders_->addItem(QStringLiteral("Sold"), static_cast<int>(OrderKind::Sold));
+    orders_->addItem(QStringLiteral("Bought"), static_cast<int>(OrderKind::Bought));
+    connect(orders_, &QComboBox::currentIndexChanged, this, &SalesPage::refresh);
+
+    text_ = new QLineEdit;
+    text_->setObjectName(QStringLiteral("salesFilter"));
+    text_->setAccessibleName(QStringLiteral("Filter"));
+    text_->setPlaceholderText(QStringLiteral("Item, buyer, seller or location"));
+    text_->setClearButtonEnabled(true);
+    // Typing waits for a pause; Return asks at once.
+    connect(text_, &QLineEdit::textEdited, textSettle_, qOverload<>(&QTimer::start));
+    connect(text_, &QLineEdit::returnPressed, this, &SalesPage::refresh);
+    connect(text_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) {
+            refresh();  // the clear button
+        }
+    });
+
+    auto* periodLabel = new QLabel(QStringLiteral("&Period:"));
+    periodLabel->setBuddy(period_);
+    auto* ordersLabel = new QLabel(QStringLiteral("&Orders:"));
+    ordersLabel->setBuddy(orders_);
+    auto* textLabel = new QLabel(QStringLiteral("F&ilter:"));
+    textLabel->setBuddy(text_);
+
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(periodLabel);
+    layout->addWidget(period_);
+    layout->addWidget(from_);
+    layout->addWidget(dash);
+    layout->addWidget(to_);
+    layout->addSpacing(layout->spacing());
+    layout->addWidget(ordersLabel);
+    layout->addWidget(orders_);
+    layout->addSpacing(layout->spacing());
+    layout->addWidget(textLabel);
+    layout->addWidget(text_, 1);
+    return row;
+}
+
+QWidget* SalesPage::buildContent() {
+    QWidget* controls = buildControls();
+
+    summary_ = new QLabel;
+    summary_->setObjectName(QStringLiteral("salesSummary"));
+    summary_->setAccessibleName(QStringLiteral("Summary"));
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    scanNote_ = new QLabel(QStringLiteral("Reading new mail\u2026"));
+    scanNote_->setObjectName(QStringLiteral("scanNote"));
+    scanNote_->hide();
+    scanBar_ = new QProgressBar;
+    scanBar_->setObjectName(QStringLiteral("scanProgress"));
+    scanBar_->setAccessibleName(QStringLiteral("Reading new mail"));
+    scanBar_->setTextVisible(false);
+    scanBar_->setRange(0, 0);
+    scanBar_->hide();
+    export_ = new QPushButton(QStringLiteral("Export\u2026"));
+    export_->setObjectName(QStringLiteral("exportButton"));
+    export_->setAccessibleName(export_->text());
+    export_->setAccessibleDescription(QStringLiteral("Save the shown receipts as a CSV file"));
+    connect(export_, &QPushButton::clicked, this, &SalesPage::exportSelection);
+    forget_ = new QPushButton(QStringLiteral("Forget History\u2026"));
+    forget_->setObjectName(QStringLiteral("forgetButton"));
+    forget_->setAccessibleName(forget_->text());
+    forget_->setAccessibleDescription(QStringLiteral("Delete every receipt kept so far"));
+    connect(forget_, &QPushButton::clicked, this, &SalesPage::askToForget);
+
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(summary_, 1);
+    summaryRow->addWidget(scanNote_);
+    summaryRow->addWidget(scanBar_);
+    summaryRow->addWidget(export_);
+    summaryRow->addWidget(forget_);
+
+    chart_ = new SalesChart;
+    model_ = new SalesTableModel(
+        [this](uint64_t generation, int block, std::vector<int64_t> ids) {
+            requestBlock(generation, block, std::move(ids));
+        },
+        this);
+    connect(model_, &SalesTableModel::sortRequested, this, &SalesPage::refresh);
+    table_ = MakeTable(QStringLiteral("receiptsTable"), QStringLiteral("Receipts"));
+    table_->setModel(model_);
+    table_->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+
+    items_ = new QStandardItemModel(this);
+    items_->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Receipts"),
+                                       QStringLiteral("Quantity"), QStringLiteral("Gold"),
+                                       QStringLiteral("Average Gold per Item")});
+    buyers_ = new QStandardItemModel(this);
+    buyers_->setHorizontalHeaderLabels(
+        {QStringLiteral("Buyer"), QStringLiteral("Receipts"), QStringLiteral("Gold")});
+    itemsView_ = MakeTotalsTable(items_, QStringLiteral("topItems"), QStringLiteral("Top items"));
+    buyersView_ =
+        MakeTotalsTable(buyers_, QStringLiteral("topBuyers"), QStringLiteral("Top buyers"));
+
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("salesTabs"));
+    tabs->setDocumentMode(true);
+    tabs->addTab(table_, QStringLiteral("&Receipts"));
+    tabs->addTab(itemsView_, QStringLiteral("Top &Items"));
+    tabs->addTab(buyersView_, QStringLiteral("Top &Buyers"));
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("salesSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(chart_);
+    split->addWidget(tabs);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+
+    exportNote_ = new QLabel;
+    exportNote_->setObjectName(QStringLiteral("exportNote"));
+    exportNote_->setTextFormat(Qt::PlainText);  // a path
+    exportNote_->hide();
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(controls);
+    layout->addLayout(summaryRow);
+    layout->addWidget(split, 1);
+    layout->addWidget(exportNote_);
+    return content;
+}
+
+QWidget* SalesPage::buildEmptyPanel() {
+    emptyTitle_ = new QLabel;
+    emptyTitle_->setObjectName(QStringLiteral("emptyTitle"));
+    emptyTitle_->setTextFormat(Qt::PlainText);
+    emptyTitle_->setAlignment(Qt::AlignHCenter);
+    emptyText_ = new QLabel;
+    emptyText_->setObjectName(QStringLiteral("emptyText"));
+    emptyText_->setTextFormat(Qt::PlainText);  // may hold an error naming a path
+    emptyText_->setWordWrap(true);
+    emptyText_->setAlignment(Qt::AlignHCenter);
+    emptyBar_ = new QProgressBar;
+    emptyBar_->setObjectName(QStringLiteral("emptyProgress"));
+    emptyBar_->setAccessibleName(QStringLiteral("Reading the mail folder"));
+    emptyBar_->setRange(0, 0);
+    emptyBar_->setFormat(QStringLiteral("%v of %m mail files"));
+    setFolder_ = new QPushButton(QStringLiteral("Set the Mail Folder\u2026"));
+    setFolder_->setObjectName(QStringLiteral("setFolderButton"));
+    setFolder_->setAccessibleName(setFolder_->text());
+    connect(setFolder_, &QPushButton::clicked, this, [this] {
+        if (context_.showPage) {
+            context_.showPage(QStringLiteral("settings"));
+        }
+    });
+
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("emptyPanel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->addStretch(1);
+    layout->addWidget(emptyTitle_);
+    layout->addWidget(emptyText_);
+    layout->addWidget(emptyBar_);
+    layout->addWidget(setFolder_, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    return panel;
+}
+
+void SalesPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitToFont();
+    }
+}
+
+// Sizes that follow the text size: the appearance scale arrives as a font change.
+void SalesPage::fitToFont() {
+    const QFontMetrics metrics(font());
+    QFont title = font();
+    title.setPointSizeF(title.pointSizeF() * 1.3);
+    title.setBold(true);
+    emptyTitle_->setFont(title);
+    chart_->setMinimumHeight(kChartLines * metrics.lineSpacing());
+    text_->setMinimumWidth(metrics.averageCharWidth() * 16);
+    scanBar_->setFixedWidth(metrics.averageCharWidth() * 12);
+    const int rowHeight = metrics.height() + metrics.height() / 3;
+    for (QTableView* view : {table_, itemsView_, buyersView_}) {
+        view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    }
+    // Columns wide enough for what they usually hold, in characters.
+    const int widths[] = {18, 26, 8, 11, 7, 16, 16, 20, 24};
+    for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
+        table_->setColumnWidth(column, widths[column] * metrics.averageCharWidth());
+    }
+}
+
+SalesFilter SalesPage::filter() const {
+    const auto period = static_cast<Period>(period_->currentData().toInt());
+    const PeriodDays days = DaysOf(period, QDate::currentDate(), from_->date(), to_->date());
+    SalesFilter filter;
+    filter.from = StartOf(days.first);
+    filter.to = EndOf(days.last);
+    filter.orders = static_cast<OrderKind>(orders_->currentData().toInt());
+    filter.text = text_->text().trimmed().toStdString();
+    return filter;
+}
+
+void SalesPage::refresh() {
+    textSettle_->stop();
+    if (context_.sales == nullptr) {
+        return;
+    }
+    const uint64_t asked = ++asked_;
+    context_.sales->Query<SalesSnapshot>(
+        this,
+        [filter = filter(), column = model_->sortColumn(),
+         ascending = model_->ascending()](SalesHistory& history) {
+            return ReadSnapshot(history, filter, column, ascending);
+        },
+        [this, asked](Result<SalesSnapshot> snapshot) {
+            if (asked != asked_) {
+                return;  // the selection changed meanwhile; its own answer follows
+            }
+            if (!snapshot) {
+                ShowError(context_.window, Error{"cannot read the sales history: " +
+                                                 snapshot.error().text});
+                return;
+            }
+            showSnapshot(std::move(*snapshot));
+        });
+}
+
+void SalesPage::showSnapshot(SalesSnapshot snapshot) {
+    anyStored_ = snapshot.anyStored;
+    shownFilter_ = snapshot.filter;
+    summary_->setText(SummaryText(snapshot.summary));
+
+    // The chart spans the chosen period, or, for everything, the receipts' own days.
+    const auto period = static_cast<Period>(period_->currentData().toInt());
+    PeriodDays days = DaysOf(period, QDate::currentDate(), from_->date(), to_->date());
+    std::map<QDate, ChartBucket> merged;
+    for (const GoldBucket& bucket : snapshot.soldDays) {
+        merged[DayOf(bucket.start)].sold += bucket.gold;
+    }
+    for (const GoldBucket& bucket : snapshot.boughtDays) {
+        merged[DayOf(bucket.start)].bought += bucket.gold;
+    }
+    std::vector<ChartBucket> buckets;
+    buckets.reserve(merged.size());
+    for (auto& [day, bucket] : merged) {
+        bucket.start = day;
+        buckets.push_back(bucket);
+    }
+    if (!days.first.isValid()) {
+        days.first = buckets.empty() ? QDate::currentDate() : buckets.front().start;
+    }
+    if (!days.last.isValid()) {
+        days.last = buckets.empty() ? QDate::currentDate() : buckets.back().start;
+    }
+    const bool weeks = ShowsWeeks(days.first, days.last);
+    if (weeks) {
+        days.first = days.first.addDays(1 - days.first.dayOfWeek());  // weeks start on Monday
+    }
+    const OrderKind orders = snapshot.filter.orders;
+    chart_->setBuckets(buckets, weeks ? SalesChart::Step::Week : SalesChart::Step::Day,
+                       days.first, days.last, orders != OrderKind::Bought,
+                       orders != OrderKind::Sold);
+
+    model_->setIds(std::move(snapshot.ids), std::move(snapshot.firstRows));
+    showState();
+
+    const uint64_t asked = asked_;
+    context_.sales->Query<std::pair<std::vector<ItemTotal>, std::vector<BuyerTotal>>>(
+        this,
+        [filter = snapshot.filter](SalesHistory& history)
+            -> Result<std::pair<std::vector<ItemTotal>, std::vector<BuyerTotal>>> {
+            Result<std::vector<ItemTotal>> items = history.TopItems(filter, kTopCount);
+            if (!items) {
+                return items.error();
+            }
+            Result<std::vector<BuyerTotal>> buyers = history.TopBuyers(filter, kTopCount);
+            if (!buyers) {
+                return buyers.error();
+            }
+            return std::pair(std::move(*items), std::move(*buyers));
+        },
+        [this, asked](Result<std::pair<std::vector<ItemTotal>, std::vector<BuyerTotal>>> tops) {
+            if (asked == asked_ && tops) {
+                showTops(std::move(tops->first), std::move(tops->second));
+            }
+        });
+}
+
+void SalesPage::showTops(std::vector<ItemTotal> items, std::vector<BuyerTotal> buyers) {
+    items_->removeRows(0, items_->rowCount());
+    for (const ItemTotal& item : items) {
+        items_->appendRow(
+            {TextCell(item.item),
+             NumberCell(static_cast<double>(item.receipts), Grouped(item.receipts)),
+             NumberCell(static_cast<double>(item.quantity), Grouped(item.quantity)),
+             NumberCell(static_cast<double>(item.gold), Grouped(item.gold)),
+             NumberCell(item.averageGold, Grouped(item.averageGold, 1))});
+    }
+    buyers_->removeRows(0, buyers_->rowCount());
+    for (const BuyerTotal& buyer : buyers) {
+        buyers_->appendRow(
+            {TextCell(buyer.buyer),
+             NumberCell(static_cast<double>(buyer.receipts), Grouped(buyer.receipts)),
+             NumberCell(static_cast<double>(buyer.gold), Grouped(buyer.gold))});
+    }
+    // Most gold first, as the archive ranks them, until the user sorts otherwise.
+    itemsView_->sortByColumn(3, Qt::DescendingOrder);
+    buyersView_->sortByColumn(2, Qt::DescendingOrder);
+}
+
+void SalesPage::requestBlock(uint64_t generation, int block, std::vector<int64_t> ids) {
+    if (context_.sales == nullptr) {
+        return;
+    }
+    // Asked from the view's painting: answered later, never inside data().
+    context_.sales->Query<std::vector<SalesRow>>(
+        this,
+        [ids = std::move(ids)](SalesHistory& history) { return history.RowsById(ids); },
+        [this, generation, block](Result<std::vector<SalesRow>> rows) {
+            if (rows) {
+                model_->setBlock(generation, block, std::move(*rows));
+            } else {
+                model_->blockFailed(generation, block);
+            }
+        });
+}
+
+void SalesPage::scanStarted() {
+    emptyBar_->setRange(0, 0);
+    scanBar_->setRange(0, 0);
+    showState();
+}
+
+void SalesPage::scanProgressed(qint64 done, qint64 total) {
+    for (QProgressBar* bar : {emptyBar_, scanBar_}) {
+        bar->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
+        bar->setValue(static_cast<int>(std::min<qint64>(done, INT_MAX)));
+    }
+}
+
+void SalesPage::scanFinished(bool changed) {
+    if (changed || anyStored_ != true) {
+        refresh();
+    }
+    showState();
+}
+
+void SalesPage::forgotten() {
+    ++asked_;  // answers still under way describe the forgotten archive
+    anyStored_ = false;
+    shownFilter_.reset();
+    model_->setIds({});
+    items_->removeRows(0, items_->rowCount());
+    buyers_->removeRows(0, buyers_->rowCount());
+    summary_->clear();
+    exportNote_->hide();
+    showNotice();
+    showState();
+}
+
+void SalesPage::showNotice() {
+    const std::optional<HistoryNotice>& notice =
+        context_.sales != nullptr ? context_.sales->notice() : std::nullopt;
+    notice_->setVisible(notice.has_value());
+    notice_->setText(notice ? QString::fromStdString(notice->text) : QString());
+    notice_->setToolTip(notice ? QString::fromStdString(notice->reason) : QString());
+}
+
+void SalesPage::showState() {
+    const bool scanning = context_.sales != nullptr && context_.sales->scanning();
+    State state = State::Unknown;
+    if (context_.sales == nullptr) {
+        state = State::Unavailable;
+    } else if (anyStored_ == true) {
+        state = State::Receipts;
+    } else if (context_.preferences->String(kMailDirKey).isEmpty()) {
+        state = anyStored_.has_value() ? State::NoFolder : State::Unknown;
+    } else if (scanning) {
+        state = State::Reading;
+    } else if (anyStored_.has_value()) {
+        state = State::NoReceipts;
+    }
+    scanNote_->setVisible(state == State::Receipts && scanning);
+    scanBar_->setVisible(state == State::Receipts && scanning);
+    emptyBar_->setVisible(state == State::Reading);
+    setFolder_->setVisible(state == State::NoFolder);
+    switch (state) {
+        case State::Unknown: stack_->setCurrentIndex(kUnknownPage); return;
+        case State::Receipts: stack_->setCurrentIndex(kContentPage); return;
+        case State::Unavailable:
+            emptyTitle_->setText(QStringLiteral("No sales history"));
+            emptyText_->setText(QStringLiteral("The sales history is not available."));
+            break;
+        case State::NoFolder:
+            emptyTitle_->setText(QStringLiteral("No mail folder yet"));
+            emptyText_->setText(QStringLiteral(
+                "Vendlore reads your vendors' receipts from the game's DiscardedMail folder and "
+                "keeps them here. Tell it where that folder is first."));
+            break;
+        case State::Reading:
+            emptyTitle_->setText(QStringLiteral("Reading your mail\u2026"));
+            emptyText_->setText(
+                QStringLiteral("Every vendor receipt in the mail folder is being kept. This "
+                               "takes a moment only the first time."));
+            break;
+        case State::NoReceipts: {
+            emptyTitle_->setText(QStringLiteral("No receipts yet"));
+            const QString problem = context_.sales->scanProblem();
+            emptyText_->setText(
+                problem.isEmpty()
+                    ? QStringLiteral("No vendor receipts were found in the mail folder yet. "
+                                     "They show up here once the game has put vendor mail in "
+                                     "the DiscardedMail folder.")
+                    : QStringLiteral("The mail folder could not be read: ") + problem);
+            break;
+        }
+    }
+    emptyTitle_->setAccessibleName(emptyTitle_->text());
+    emptyText_->setAccessibleName(emptyText_->text());
+    stack_->setCurrentIndex(kEmptyPage);
+}
+
+void SalesPage::exportSelection() {
+    const QString start =
+        QDir(QDir::homePath()).filePath(QStringLiteral("sales-%1.csv")
+                                            .arg(QDate::currentDate().toString(Qt::ISODate)));
+    auto* chooser = new QFileDialog(this, QStringLiteral("Export Receipts"), start,
+                                    QStringLiteral("CSV files (*.csv)"));
+    chooser->setObjectName(QStringLiteral("exportDialog"));
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    chooser->setDefaultSuffix(QStringLiteral("csv"));
+    chooser->selectFile(start);
+    // What the page shows when the button is pressed is what goes into the file.
+    connect(chooser, &QFileDialog::fileSelected, this, &SalesPage::writeExport);
+    OpenWindowModal(chooser);
+}
+
+void SalesPage::writeExport(const QString& path) {
+    if (context_.sales == nullptr || !shownFilter_) {
+        return;
+    }
+    export_->setEnabled(false);
+    exportNote_->setText(QStringLiteral("Exporting\u2026"));
+    exportNote_->show();
+    context_.sales->Query<bool>(
+        this,
+        [filter = *shownFilter_, file = QFile::encodeName(path).toStdString()](
+            SalesHistory& history) -> Result<bool> {
+            if (Status written = history.ExportCsv(filter, file)) {
+                return *written;
+            }
+            return true;
+        },
+        [this, path](Result<bool> written) {
+            export_->setEnabled(true);
+            if (!written) {
+                exportNote_->hide();
+                ShowError(context_.window, Error{"cannot export to " + path.toStdString() + ": " +
+                                                 written.error().text});
+                return;
+            }
+            exportNote_->setText(QStringLiteral("Exported to ") +
+                                 QDir::toNativeSeparators(path));
+        });
+}
+
+void SalesPage::askToForget() {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Forget Sales History"),
+                                QStringLiteral("Delete every receipt kept in the sales history?\n\n"
+                                               "Receipts still in the mail folder are read again "
+                                               "the next time the Sales page opens."),
+                                QMessageBox::NoButton, context_.window);
+    box->setObjectName(QStringLiteral("forgetDialog"));
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* confirm = box->addButton(QStringLiteral("Forget History"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmForget"));
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    const QPointer<SalesPage> alive(this);
+    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
+        if (clicked != confirm || context_.sales == nullptr) {
+            return;
+        }
+        forget_->setEnabled(false);
+        context_.sales->Forget(this, [this](Status removed) {
+            forget_->setEnabled(true);
+            if (removed) {
+                ShowError(context_.window,
+                          Error{"cannot forget the sales history: " + removed->text});
+            }
+        });
+    });
+    OpenWindowModal(box);
+}
+
+}  // namespace vendlore
