@@ -152,6 +152,14 @@ std::string CsvSideFilePath(std::string_view mailPath) {
     return std::string(mailPath) + ".csv";
 }
 
+std::string_view CsvHeaderRow() {
+    return kHeader;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+    AppendField(out, field);
+}
+
 std::string EncodeCsv(std::span<const Receipt> receipts) {
     return Encode(receipts);
 }

@@ -17,6 +17,11 @@ std::string CsvSideFilePath(std::string_view mailPath);
 std::string EncodeCsv(std::span<const Receipt> receipts);
 std::string EncodeCsv(const MailReceipts& receipts);
 
+// The side file's header row, line feed included.
+std::string_view CsvHeaderRow();
+// One text field as the side file writes it (quoted where needed), appended to `out`.
+void AppendCsvField(std::string& out, std::string_view field);
+
 // The same bytes, handed to `write` in pieces.
 void StreamCsv(std::span<const Receipt> receipts,
                const std::function<void(std::string_view)>& write);

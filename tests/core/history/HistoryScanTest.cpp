@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "core/AbortSignal.h"
+#include "history/HistoryFixtures.h"
+#include "history/LocalZone.h"
+
+namespace vendlore {
+namespace {
+
+using test::Block;
+using test::Mail;
+
+using HistoryScan = test::HistoryTest;
+
+std::vector<std::string> Names(const std::vector<SalesRow>& rows) {
+    std::vector<std::string> names;
+    for (const SalesRow& row : rows) {
+        names.push_back(row.mailFile + ":" + row.item);
+    }
+    return names;
+}
+
+TEST_F(HistoryScan, StoresEveryReceiptOfTheTxtEntriesWithItsFields) {
+    const test::LocalZone utc("UTC0");
+    Block first{.item = "Iron Sword x3", .price = "1,250", .location = "Dock, Pier 4"};
+    Block second{.item = "Rope", .price = "7", .word = "Placed", .date = "whenever"};
+    Block third{.item = "Odd", .word = "Given", .date = "Jan 3, 2024"};
+    WriteMail("b.txt", Mail({first, second}), 1'700'000'000);
+    WriteMail("a.txt", Mail({third}));
+    WriteMail("notes.csv", Mail({first}));
+    WriteMail("upper.TXT", Mail({first}));
+    WriteMail("b.txt.bak", Mail({first}));
+
+    const ScanReport report = Scan();
+    EXPECT_EQ(report.files, 2);
+    EXPECT_EQ(report.read, 2);
+    EXPECT_EQ(report.unchanged, 0);
+    EXPECT_EQ(report.receiptsAdded, 3);
+    EXPECT_TRUE(report.failed.empty());
+
+    const std::string b = folder + "/b.txt";
+    const std::string a = folder + "/a.txt";
+    const std::vector<SalesRow> expected = {
+        // listed by name, so a.txt is read first
+        {1, 1704240000, false, "Jan 3, 2024", "Odd", 1, 100, "", "", "", "Dock", "a.txt", a},
+        {2, 1704226677, false, "2024-01-02 20:17:57", "Iron Sword", 3, 1250, "Sell", "Ben", "Ann",
+         "Dock, Pier 4", "b.txt", b},
+        // no date read: the mail file's time, marked
+        {3, 1'700'000'000, true, "whenever", "Rope", 1, 7, "Buy", "Ben", "Ann", "Dock", "b.txt", b},
+    };
+    EXPECT_EQ(Rows(), expected);
+}
+
+TEST_F(HistoryScan, UnchangedFolderIsNeitherReadNorWritten) {
+    WriteMail("a.txt", Mail({Block{}}));
+    WriteMail("b.txt", Mail({Block{.item = "Rope"}}));
+    ASSERT_EQ(Scan().read, 2);
+
+    // Another connection sees data_version move on every commit made by someone else.
+    sqlite3* watcher = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.c_str(), &watcher), SQLITE_OK);
+    const auto dataVersion = [&] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(watcher, "PRAGMA data_version", -1, &statement, nullptr);
+        sqlite3_step(statement);
+        const int64_t version = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return version;
+    };
+    const int64_t before = dataVersion();
+
+    const ScanReport again = Scan();
+    EXPECT_EQ(again.files, 2);
+    EXPECT_EQ(again.unchanged, 2);
+    EXPECT_EQ(again.read, 0);
+    EXPECT_EQ(again.receiptsAdded, 0);
+    EXPECT_EQ(dataVersion(), before);
+
+    // The same check sees a real write.
+    WriteMail("c.txt", Mail({Block{.item = "Lamp"}}));
+    EXPECT_EQ(Scan().read, 1);
+    EXPECT_NE(dataVersion(), before);
+    sqlite3_close(watcher);
+}
+
+TEST_F(HistoryScan, ChangedFileReplacesItsReceipts) {
+    WriteMail("a.txt", Mail({Block{.item = "Old one"}, Block{.item = "Old two"}}), 1000);
+    WriteMail("b.txt", Mail({Block{.item = "Other"}}), 1000);
+    Scan();
+
+    const struct {
+        const char* name;
+        std::string text;
+        int64_t modified;
+    } changes[] = {
+        {"new content and size", Mail({Block{.item = "New"}}), 1000},
+        {"same size, new time", Mail({Block{.item = "Nex"}}), 2000},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        WriteMail("a.txt", change.text, change.modified);
+        const ScanReport report = Scan();
+        EXPECT_EQ(report.read, 1);
+        EXPECT_EQ(report.unchanged, 1);
+        EXPECT_EQ(report.receiptsAdded, 1);
+    }
+    EXPECT_EQ(Names(Rows()), (std::vector<std::string>{"b.txt:Other", "a.txt:Nex"}));
+}
+
+TEST_F(HistoryScan, VanishedMailKeepsItsReceiptsAndAReturningNameIsANewMail) {
+    WriteMail("a.txt", Mail({Block{.item = "First sale"}}));
+    WriteMail("b.txt", Mail({Block{.item = "Kept"}}));
+    Scan();
+
+    std::filesystem::remove(folder + "/a.txt");
+    const ScanReport gone = Scan();
+    EXPECT_EQ(gone.vanished, 1);
+    EXPECT_EQ(gone.files, 1);
+    EXPECT_EQ(Items(), (std::vector<std::string>{"First sale", "Kept"}));
+
+    // The game reuses the name for another mail: both sales stay.
+    WriteMail("a.txt", Mail({Block{.item = "Second sale"}}));
+    const ScanReport back = Scan();
+    EXPECT_EQ(back.read, 1);
+    EXPECT_EQ(back.receiptsRemoved, 0);
+    EXPECT_EQ(Items(), (std::vector<std::string>{"First sale", "Kept", "Second sale"}));
+
+    // From then on it is an ordinary mail: a change replaces only its own receipts.
+    WriteMail("a.txt", Mail({Block{.item = "Third"}}), 5000);
+    Scan();
+    EXPECT_EQ(Items(), (std::vector<std::string>{"First sale", "Kept", "Third"}));
+}
+
+TEST_F(HistoryScan, CopiedMailIsStoredOnceButEqualSalesInOneMailStayTwo) {
+    const Block sale{.item = "Arrow x20"};
+    const std::string twice = Mail({sale, sale, Block{.item = "Bow"}});
+    WriteMail("a.txt", twice);
+    WriteMail("copy of a.txt", twice);
+    const ScanReport report = Scan();
+    EXPECT_EQ(report.read, 2);
+    EXPECT_EQ(report.receiptsAdded, 3);
+    EXPECT_EQ(Names(Rows()), (std::vector<std::string>{"a.txt:Arrow", "a.txt:Arrow", "a.txt:Bow"}));
+}
+
+TEST_F(HistoryScan, FailedEntriesAreReportedAndTriedAgain) {
+    WriteMail("a.txt", Mail({Block{.item = "Fine"}}));
+    std::filesystem::create_directories(folder + "/folder.txt");
+    ASSERT_EQ(::symlink("missing", (folder + "/dangling.txt").c_str()), 0);
+
+    const ScanReport report = Scan();
+    EXPECT_EQ(report.files, 3);
+    EXPECT_EQ(report.read, 1);
+    ASSERT_EQ(report.failed.size(), 2u);
+    EXPECT_EQ(report.failed[0].path, folder + "/dangling.txt");
+    EXPECT_EQ(report.failed[0].reason, "No such file or directory");
+    EXPECT_EQ(report.failed[1].path, folder + "/folder.txt");
+    EXPECT_EQ(report.failed[1].reason, "not a regular file");
+
+    std::filesystem::remove(folder + "/dangling.txt");
+    WriteMail("dangling.txt", Mail({Block{.item = "Late"}}));
+    EXPECT_EQ(Scan().read, 1);
+    EXPECT_EQ(Items(), (std::vector<std::string>{"Fine", "Late"}));
+}
+
+TEST_F(HistoryScan, MissingFolderIsAnError) {
+    Result<ScanReport> report = history->Scan(dir.Path("nowhere"));
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error().text, "open " + dir.Path("nowhere") + ": No such file or directory");
+}
+
+TEST_F(HistoryScan, AbortStopsBetweenFilesAndTheNextScanCompletes) {
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}) {
+        std::vector<Block> blocks;
+        for (int k = 0; k < 4; ++k) {
+            blocks.push_back(Block{.item = std::string(name) + "#" + std::to_string(k)});
+        }
+        WriteMail(name, Mail(blocks));
+    }
+    AbortSignal abort;
+    Result<ScanReport> first = history->Scan(folder, &abort, [&](int64_t done, int64_t total) {
+        EXPECT_EQ(total, 5);
+        if (done == 2) {
+            abort.Abort();
+        }
+    });
+    ASSERT_TRUE(first.ok());
+    EXPECT_TRUE(first->aborted);
+    EXPECT_EQ(first->read, 2);
+    EXPECT_EQ(first->vanished, 0);
+    EXPECT_EQ(Rows().size(), 8u);
+
+    const ScanReport second = Scan();
+    EXPECT_FALSE(second.aborted);
+    EXPECT_EQ(second.unchanged, 2);
+    EXPECT_EQ(second.read, 3);
+    EXPECT_EQ(Rows().size(), 20u);
+}
+
+// A scanning process killed at an arbitrary moment leaves every file whole or absent, and the
+// next scan fills in the rest.
+TEST_F(HistoryScan, KilledScanLeavesNoHalfFile) {
+    constexpr int kFiles = 200;
+    constexpr int kPerFile = 25;
+    for (int f = 0; f < kFiles; ++f) {
+        std::vector<Block> blocks;
+        for (int k = 0; k < kPerFile; ++k) {
+            blocks.push_back(Block{.item = "m" + std::to_string(f) + "-" + std::to_string(k)});
+        }
+        WriteMail("mail" + std::to_string(f) + ".txt", Mail(blocks));
+    }
+    history.reset();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Result<std::unique_ptr<SalesHistory>> own = SalesHistory::Open(dbPath);
+        if (own.ok()) {
+            (void)(*own)->Scan(folder);
+        }
+        ::_exit(0);
+    }
+    // Kill it once it has stored something, somewhere inside the run.
+    history = test::OpenHistory(dbPath);
+    ASSERT_TRUE(history);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    size_t seen = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Result<SalesSummary> summary = history->Summary({});
+        if (summary.ok() && summary->receipts > kPerFile) {
+            seen = static_cast<size_t>(summary->receipts);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(seen, 0u) << "the child stored nothing in time";
+
+    std::map<std::string, int> perFile;
+    for (const SalesRow& row : Rows()) {
+        ++perFile[row.mailFile];
+    }
+    for (const auto& [file, count] : perFile) {
+        EXPECT_EQ(count, kPerFile) << file;
+    }
+    const ScanReport rest = Scan();
+    EXPECT_EQ(rest.unchanged + rest.read, kFiles);
+    EXPECT_EQ(rest.unchanged, static_cast<int64_t>(perFile.size()));
+    EXPECT_EQ(Rows().size(), size_t{kFiles} * kPerFile);
+}
+
+}  // namespace
+}  // namespace vendlore
