@@ -53,8 +53,8 @@ public:
                std::function<void(Result<T>)> done) {
         runQuery([this, target = QPointer<QObject>(receiver), work = std::move(work),
                   done = std::move(done)](Result<SalesHistory*> history) {
-            auto result = std::make_shared<Result<T>>(history ? work(**history)
-                                                              : Result<T>(history.error()));
+            auto result =
+                std::make_shared<Result<T>>(history ? work(**history) : Result<T>(history.error()));
             deliver([target, done, result] {
                 if (target) {
                     done(std::move(*result));

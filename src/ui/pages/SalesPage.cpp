@@ -451,17 +451,15 @@ void SalesPage::refresh() {
     const uint64_t asked = ++asked_;
     context_.sales->Query<SalesSnapshot>(
         this,
-        [filter = filter(), column = model_->sortColumn(),
-         ascending = model_->ascending()](SalesHistory& history) {
-            return ReadSnapshot(history, filter, column, ascending);
-        },
+        [filter = filter(), column = model_->sortColumn(), ascending = model_->ascending()](
+            SalesHistory& history) { return ReadSnapshot(history, filter, column, ascending); },
         [this, asked](Result<SalesSnapshot> snapshot) {
             if (asked != asked_) {
                 return;  // the selection changed meanwhile; its own answer follows
             }
             if (!snapshot) {
-                ShowError(context_.window, Error{"cannot read the sales history: " +
-                                                 snapshot.error().text});
+                ShowError(context_.window,
+                          Error{"cannot read the sales history: " + snapshot.error().text});
                 return;
             }
             showSnapshot(std::move(*snapshot));
@@ -500,9 +498,8 @@ void SalesPage::showSnapshot(SalesSnapshot snapshot) {
         days.first = days.first.addDays(1 - days.first.dayOfWeek());  // weeks start on Monday
     }
     const OrderKind orders = snapshot.filter.orders;
-    chart_->setBuckets(buckets, weeks ? SalesChart::Step::Week : SalesChart::Step::Day,
-                       days.first, days.last, orders != OrderKind::Bought,
-                       orders != OrderKind::Sold);
+    chart_->setBuckets(buckets, weeks ? SalesChart::Step::Week : SalesChart::Step::Day, days.first,
+                       days.last, orders != OrderKind::Bought, orders != OrderKind::Sold);
 
     model_->setIds(std::move(snapshot.ids), std::move(snapshot.firstRows));
     showState();
@@ -532,12 +529,11 @@ void SalesPage::showSnapshot(SalesSnapshot snapshot) {
 void SalesPage::showTops(std::vector<ItemTotal> items, std::vector<BuyerTotal> buyers) {
     items_->removeRows(0, items_->rowCount());
     for (const ItemTotal& item : items) {
-        items_->appendRow(
-            {TextCell(item.item),
-             NumberCell(static_cast<double>(item.receipts), Grouped(item.receipts)),
-             NumberCell(static_cast<double>(item.quantity), Grouped(item.quantity)),
-             NumberCell(static_cast<double>(item.gold), Grouped(item.gold)),
-             NumberCell(item.averageGold, Grouped(item.averageGold, 1))});
+        items_->appendRow({TextCell(item.item),
+                           NumberCell(static_cast<double>(item.receipts), Grouped(item.receipts)),
+                           NumberCell(static_cast<double>(item.quantity), Grouped(item.quantity)),
+                           NumberCell(static_cast<double>(item.gold), Grouped(item.gold)),
+                           NumberCell(item.averageGold, Grouped(item.averageGold, 1))});
     }
     buyers_->removeRows(0, buyers_->rowCount());
     for (const BuyerTotal& buyer : buyers) {
@@ -557,8 +553,7 @@ void SalesPage::requestBlock(uint64_t generation, int block, std::vector<int64_t
     }
     // Asked from the view's painting: answered later, never inside data().
     context_.sales->Query<std::vector<SalesRow>>(
-        this,
-        [ids = std::move(ids)](SalesHistory& history) { return history.RowsById(ids); },
+        this, [ids = std::move(ids)](SalesHistory& history) { return history.RowsById(ids); },
         [this, generation, block](Result<std::vector<SalesRow>> rows) {
             if (rows) {
                 model_->setBlock(generation, block, std::move(*rows));
@@ -665,8 +660,9 @@ void SalesPage::showState() {
 
 void SalesPage::exportSelection() {
     const QString start =
-        QDir(QDir::homePath()).filePath(QStringLiteral("sales-%1.csv")
-                                            .arg(QDate::currentDate().toString(Qt::ISODate)));
+        QDir(QDir::homePath())
+            .filePath(
+                QStringLiteral("sales-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
     auto* chooser = new QFileDialog(this, QStringLiteral("Export Receipts"), start,
                                     QStringLiteral("CSV files (*.csv)"));
     chooser->setObjectName(QStringLiteral("exportDialog"));
@@ -687,8 +683,8 @@ void SalesPage::writeExport(const QString& path) {
     exportNote_->show();
     context_.sales->Query<bool>(
         this,
-        [filter = *shownFilter_, file = QFile::encodeName(path).toStdString()](
-            SalesHistory& history) -> Result<bool> {
+        [filter = *shownFilter_,
+         file = QFile::encodeName(path).toStdString()](SalesHistory& history) -> Result<bool> {
             if (Status written = history.ExportCsv(filter, file)) {
                 return *written;
             }
@@ -702,8 +698,7 @@ void SalesPage::writeExport(const QString& path) {
                                                  written.error().text});
                 return;
             }
-            exportNote_->setText(QStringLiteral("Exported to ") +
-                                 QDir::toNativeSeparators(path));
+            exportNote_->setText(QStringLiteral("Exported to ") + QDir::toNativeSeparators(path));
         });
 }
 
@@ -715,7 +710,8 @@ void SalesPage::askToForget() {
                                 QMessageBox::NoButton, context_.window);
     box->setObjectName(QStringLiteral("forgetDialog"));
     box->setTextFormat(Qt::PlainText);
-    QPushButton* confirm = box->addButton(QStringLiteral("Forget History"), QMessageBox::DestructiveRole);
+    QPushButton* confirm =
+        box->addButton(QStringLiteral("Forget History"), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmForget"));
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);

@@ -138,7 +138,8 @@ void SalesChart::applyLook() {
     chart->legend()->setFont(font());
     QFont title = font();
     title.setBold(true);
-    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(time_), static_cast<QAbstractAxis*>(gold_)}) {
+    for (QAbstractAxis* axis :
+         {static_cast<QAbstractAxis*>(time_), static_cast<QAbstractAxis*>(gold_)}) {
         axis->setLabelsColor(ink);
         axis->setLabelsFont(font());
         axis->setTitleBrush(ink);

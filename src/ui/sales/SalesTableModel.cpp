@@ -131,9 +131,8 @@ QVariant SalesTableModel::data(const QModelIndex& index, int role) const {
     }
     const ColumnInfo& column = kColumns[static_cast<size_t>(index.column())];
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue(
-            Qt::Alignment(column.number ? Qt::AlignRight | Qt::AlignVCenter
-                                        : Qt::AlignLeft | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(column.number ? Qt::AlignRight | Qt::AlignVCenter
+                                                               : Qt::AlignLeft | Qt::AlignVCenter));
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
         return {};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,18 +53,20 @@ std::string Mail(const std::vector<MailReceipt>& receipts) {
     std::string mail;
     for (const MailReceipt& r : receipts) {
         mail += "Your vendor Details:\n " + r.item + " x" + std::to_string(r.quantity) +
-                "\n Price: " + r.price + " gold\n Vendor Location: " + r.location + "\n " +
-                r.word + " by: Ann\n Bought by: " + r.buyer + "\n Date: " + r.date + "\n\n";
+                "\n Price: " + r.price + " gold\n Vendor Location: " + r.location + "\n " + r.word +
+                " by: Ann\n Bought by: " + r.buyer + "\n Date: " + r.date + "\n\n";
     }
     return mail;
 }
 
 // Three sales and one buy over two mail files; sums worked out by hand below.
 void WriteShop(const test::TempDir& mail) {
-    mail.Write("a.txt", Mail({{"Rope", 3, "1,200", "Sold", "Ben", "Dock", "2024-05-06 10:00:00"},
-                              {"Lantern", 1, "300", "Sold", "Cid", "Market", "2024-05-07 11:00:00"}}));
-    mail.Write("b.txt", Mail({{"Rope", 2, "500", "Placed", "Dee", "Dock", "2024-05-07 12:00:00"},
-                              {"Anvil", 1, "50", "Sold", "Ben", "Rope Walk", "2024-05-09 09:00:00"}}));
+    mail.Write("a.txt",
+               Mail({{"Rope", 3, "1,200", "Sold", "Ben", "Dock", "2024-05-06 10:00:00"},
+                     {"Lantern", 1, "300", "Sold", "Cid", "Market", "2024-05-07 11:00:00"}}));
+    mail.Write("b.txt",
+               Mail({{"Rope", 2, "500", "Placed", "Dee", "Dock", "2024-05-07 12:00:00"},
+                     {"Anvil", 1, "50", "Sold", "Ben", "Rope Walk", "2024-05-09 09:00:00"}}));
 }
 
 class SalesPageTest : public ::testing::Test {
@@ -84,9 +88,9 @@ protected:
     }
 
     void SetMailFolder() {
-        ASSERT_FALSE(preferences_.SetString(kMailDirKey, QString::fromStdString(
-                                                             "file://" + mail_.path()))
-                         .has_value());
+        ASSERT_FALSE(
+            preferences_.SetString(kMailDirKey, QString::fromStdString("file://" + mail_.path()))
+                .has_value());
     }
 
     void StartService() {
@@ -102,13 +106,15 @@ protected:
         window_.layout()->addWidget(page_);
     }
 
-    // Builds the page over the shop and waits until it shows its receipts.
-    void ShowShop() {
+    // Builds the page over the shop (and any other mail written) and waits until it shows its
+    // receipts.
+    void ShowShop(int receipts = 4) {
         WriteShop(mail_);
         SetMailFolder();
         StartService();
         BuildPage();
-        ASSERT_TRUE(WaitUntil([&] { return Table()->model()->rowCount() == 4 && !Scanning(); }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return Table()->model()->rowCount() == receipts && !Scanning(); }));
     }
 
     template <typename T>
@@ -155,7 +161,7 @@ protected:
     std::vector<QString> shownPages_;
 };
 
-double Sum(const QtCharts::QLineSeries& series) {
+double Sum(const QLineSeries& series) {
     double sum = 0;
     for (const QPointF& point : series.points()) {
         sum += point.y();
@@ -171,10 +177,12 @@ TEST_F(SalesPageTest, FilterNarrowsTableAndSummary) {
         std::vector<QString> items;  // newest first
     };
     const Row rows[] = {
-        {"", "4 receipts \u2014 2,050 gold in all: 1,550 from sales, 500 on buys",
+        {"",
+         "4 receipts \u2014 2,050 gold in all: 1,550 from sales, 500 on buys",
          {"Anvil", "Rope", "Lantern", "Rope"}},
         // The item, and a location that holds the word.
-        {"rope", "3 receipts \u2014 1,750 gold in all: 1,250 from sales, 500 on buys",
+        {"rope",
+         "3 receipts \u2014 1,750 gold in all: 1,250 from sales, 500 on buys",
          {"Anvil", "Rope", "Rope"}},
         {"CID", "1 receipt \u2014 300 gold in all: 300 from sales, 0 on buys", {"Lantern"}},
         {"nobody", "0 receipts \u2014 0 gold in all: 0 from sales, 0 on buys", {}},
@@ -189,14 +197,18 @@ TEST_F(SalesPageTest, FilterNarrowsTableAndSummary) {
 
 TEST_F(SalesPageTest, ChartSumsEqualTheSummary) {
     // A receipt months earlier stretches "everything" past three months: the chart counts weeks.
-    mail_.Write("c.txt", Mail({{"Nail", 9, "2,000", "Sold", "Eve", "Dock", "2024-01-02 08:00:00"}}));
-    ShowShop();
+    mail_.Write("c.txt",
+                Mail({{"Nail", 9, "2,000", "Sold", "Eve", "Dock", "2024-01-02 08:00:00"}}));
+    ShowShop(5);
     struct Row {
         int orders;  // index in the order type choice
         double sold;
         double bought;
+        const char* step;  // the buys alone span four days
     };
-    const Row rows[] = {{0, 3550, 500}, {1, 3550, 0}, {2, 0, 500}};
+    const Row rows[] = {{0, 3550, 500, "Gold per week"},
+                        {1, 3550, 0, "Gold per week"},
+                        {2, 0, 500, "Gold per day"}};
     auto* orders = Find<QComboBox>("orderChoice");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.orders);
@@ -204,21 +216,28 @@ TEST_F(SalesPageTest, ChartSumsEqualTheSummary) {
         EXPECT_TRUE(WaitUntil([&] {
             return Sum(*Chart()->soldSeries()) == row.sold &&
                    Sum(*Chart()->boughtSeries()) == row.bought;
-        })) << Sum(*Chart()->soldSeries()) << " " << Sum(*Chart()->boughtSeries());
-        EXPECT_EQ(Chart()->accessibleName(), "Gold per week");
+        })) << Sum(*Chart()->soldSeries())
+            << " " << Sum(*Chart()->boughtSeries());
+        EXPECT_EQ(Chart()->accessibleName(), row.step);
     }
-    // Short enough for days: the summary's own figures, one point per day of the shop.
-    Filter(QStringLiteral("o"));  // Rope, Lantern, Anvil: not the January nail
-    EXPECT_TRUE(WaitUntil([&] { return Chart()->accessibleName() == "Gold per day"; }));
-    EXPECT_TRUE(WaitUntil([&] { return Sum(*Chart()->soldSeries()) == 1550; }));
-    EXPECT_EQ(Chart()->soldSeries()->count(), 4);  // May 6 to 9, the empty 8th included
+    // May alone is short enough for days: a point for each of its days, the empty ones too.
+    orders->setCurrentIndex(0);
+    Find<QComboBox>("periodChoice")->setCurrentIndex(5);  // from-to
+    Find<QDateEdit>("fromDate")->setDate(QDate(2024, 5, 1));
+    Find<QDateEdit>("toDate")->setDate(QDate(2024, 5, 31));
+    EXPECT_TRUE(WaitUntil([&] { return Summary().startsWith("4 receipts"); }));
+    EXPECT_EQ(Chart()->accessibleName(), "Gold per day");
+    EXPECT_EQ(Sum(*Chart()->soldSeries()), 1550);
+    EXPECT_EQ(Sum(*Chart()->boughtSeries()), 500);
+    EXPECT_EQ(Chart()->soldSeries()->count(), 31);
 }
 
 TEST_F(SalesPageTest, EmptyStatesSayWhatIsMissing) {
     // No folder set and nothing kept: a way to the mail folder page.
     StartService();
     BuildPage();
-    EXPECT_TRUE(WaitUntil([&] { return Shown() == "No mail folder yet"; })) << Shown().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == "No mail folder yet"; }))
+        << Shown().toStdString();
     auto* setFolder = Find<QPushButton>("setFolderButton");
     ASSERT_TRUE(setFolder->isVisibleTo(page_));
     QTest::mouseClick(setFolder, Qt::LeftButton);
@@ -233,8 +252,8 @@ TEST_F(SalesPageTest, EmptyStatesSayWhatIsMissing) {
     EXPECT_FALSE(Find<QLabel>("emptyText")->text().contains("could not be read"));
 
     // A folder that is not there says so.
-    ASSERT_FALSE(preferences_.SetString(kMailDirKey, QStringLiteral("file:///no/such/folder"))
-                     .has_value());
+    ASSERT_FALSE(
+        preferences_.SetString(kMailDirKey, QStringLiteral("file:///no/such/folder")).has_value());
     BuildPage();
     EXPECT_TRUE(WaitUntil([&] {
         return Find<QLabel>("emptyText")->text().contains("could not be read") && !Scanning();
@@ -279,11 +298,14 @@ TEST_F(SalesPageTest, ExportWritesTheFileTheArchiveWrites) {
     }));
     EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
     EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
-    chooser->selectFile(QString::fromStdString(target));
-    chooser->accept();
-    ASSERT_TRUE(WaitUntil([&] {
-        return Find<QLabel>("exportNote")->text().startsWith("Exported to");
-    }));
+    // Typed into the name entry, as a person does.
+    auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(target));
+    static_cast<QDialog*>(chooser)->accept();  // as the Save button does
+    ASSERT_TRUE(
+        WaitUntil([&] { return Find<QLabel>("exportNote")->text().startsWith("Exported to"); }));
+    ASSERT_EQ(Find<QLabel>("exportNote")->text(), "Exported to " + QString::fromStdString(target));
 
     // The same selection, written by the archive itself.
     Result<std::unique_ptr<SalesHistory>> history = SalesHistory::Open(Database());
@@ -338,10 +360,10 @@ TEST_F(SalesPageTest, SaysSoWhenADamagedArchiveWasMovedAside) {
 TEST_F(SalesPageTest, LoadsRowsLazilyAndSortsByEveryColumn) {
     std::vector<MailReceipt> many;
     for (int k = 0; k < 1500; ++k) {
-        many.push_back({"Item" + std::to_string(k % 37), 1 + k % 5, std::to_string(10 + k),
-                        k % 3 == 0 ? "Placed" : "Sold", "Buyer" + std::to_string(k % 11), "Dock",
-                        "2024-05-0" + std::to_string(1 + k % 9) + " 10:00:" +
-                            std::to_string(10 + k % 50)});
+        many.push_back(
+            {"Item" + std::to_string(k % 37), 1 + k % 5, std::to_string(10 + k),
+             k % 3 == 0 ? "Placed" : "Sold", "Buyer" + std::to_string(k % 11), "Dock",
+             "2024-05-0" + std::to_string(1 + k % 9) + " 10:00:" + std::to_string(10 + k % 50)});
     }
     mail_.Write("many.txt", Mail(many));
     SetMailFolder();
@@ -378,9 +400,10 @@ TEST_F(SalesPageTest, ChartFollowsTheThemeWhileShown) {
         SCOPED_TRACE(theme);
         ApplyAppearance(theme, "blue");
         const QPalette palette = MakePalette(VariantForThemeName(theme), PrimaryColorNamed("blue"));
-        auto* axis = qobject_cast<QtCharts::QValueAxis*>(Chart()->chart()->axes(Qt::Vertical).front());
+        auto* axis = qobject_cast<QValueAxis*>(Chart()->chart()->axes(Qt::Vertical).front());
         ASSERT_NE(axis, nullptr);
-        EXPECT_TRUE(WaitUntil([&] { return axis->labelsColor() == palette.color(QPalette::Text); }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return axis->labelsColor() == palette.color(QPalette::Text); }));
         EXPECT_GE(test::Contrast(axis->labelsColor(), Chart()->chart()->backgroundBrush().color()),
                   4.5);
     }
