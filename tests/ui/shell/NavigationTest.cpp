@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -13,6 +14,7 @@
 
 #include "gui_support/WaitUntil.h"
 #include "platform/PreferenceKeys.h"
+#include "platform/SalesHistoryService.h"
 #include "platform/Theme.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/PageArea.h"
@@ -168,6 +170,28 @@ TEST_F(Navigation, ChoosingWelcomeAfterAnotherPageRebuildsIt) {
     EXPECT_NE(rebuilt->findChild<QLabel*>("updateLink"), nullptr);
     EXPECT_EQ(RequestedPaths(),
               (std::vector<std::string>{kMessagePath, kVersionPath, kMessagePath, kVersionPath}));
+}
+
+TEST_F(Navigation, SalesPageWithoutAMailFolderLeadsToTheMailFolderPage) {
+    ASSERT_FALSE(preferences_.SetString(kCurrentPageKey, QStringLiteral("sales")).has_value());
+    SalesHistoryService sales(folder_.Path("history.sqlite3"), preferences_);
+    PageContext context = PageContext::FromBuild(preferences_);
+    context.release = release_;
+    context.sales = &sales;
+    MainWindow window(std::move(context));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(Title(window), "Sales");
+
+    QPushButton* setFolder = nullptr;
+    ASSERT_TRUE(test::WaitUntil([&] {
+        setFolder = window.findChild<QPushButton*>("setFolderButton");
+        return setFolder != nullptr && setFolder->isVisible();
+    }));
+    QTest::mouseClick(setFolder, Qt::LeftButton);
+    EXPECT_TRUE(test::WaitUntil([&] { return Title(window) == "Settings"; }));
+    EXPECT_EQ(Tree(window)->currentItem()->text(0), "Settings");
+    EXPECT_EQ(StoredPageOnDisk(), "settings");
 }
 
 TEST_F(Navigation, KeepsItsRowsWholeWhenTheScaleGrows) {
