@@ -49,7 +49,7 @@ namespace {
 
 constexpr int kTopCount = 100;
 constexpr int kTextSettleMs = 250;
-constexpr int kChartLines = 12;  // the chart's least height, in lines of text
+constexpr int kChartLines = 8;  // the chart's least height, in lines of text
 
 enum Page { kUnknownPage, kEmptyPage, kContentPage };
 
@@ -218,20 +218,29 @@ QWidget* SalesPage::buildControls() {
     for (QDateEdit* edit : {from_, to_}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        edit->hide();
         connect(edit, &QDateEdit::dateChanged, this, &SalesPage::refresh);
     }
     from_->setObjectName(QStringLiteral("fromDate"));
     from_->setAccessibleName(QStringLiteral("From"));
     to_->setObjectName(QStringLiteral("toDate"));
     to_->setAccessibleName(QStringLiteral("To"));
-    auto* dash = new QLabel(QStringLiteral("\u2013"));
-    dash->hide();
-    connect(period_, &QComboBox::currentIndexChanged, this, [this, dash] {
-        const bool range = period_->currentData().toInt() == static_cast<int>(Period::Range);
-        from_->setVisible(range);
-        dash->setVisible(range);
-        to_->setVisible(range);
+    // A row of its own, shown for a range only: the page must fit the window's first size.
+    auto* range = new QWidget;
+    range->setObjectName(QStringLiteral("rangeRow"));
+    auto* fromLabel = new QLabel(QStringLiteral("Fro&m:"));
+    fromLabel->setBuddy(from_);
+    auto* toLabel = new QLabel(QStringLiteral("&To:"));
+    toLabel->setBuddy(to_);
+    auto* rangeLayout = new QHBoxLayout(range);
+    rangeLayout->setContentsMargins(0, 0, 0, 0);
+    rangeLayout->addWidget(fromLabel);
+    rangeLayout->addWidget(from_);
+    rangeLayout->addWidget(toLabel);
+    rangeLayout->addWidget(to_);
+    rangeLayout->addStretch();
+    range->hide();
+    connect(period_, &QComboBox::currentIndexChanged, this, [this, range] {
+        range->setVisible(period_->currentData().toInt() == static_cast<int>(Period::Range));
         refresh();
     });
 
@@ -264,21 +273,21 @@ QWidget* SalesPage::buildControls() {
     auto* textLabel = new QLabel(QStringLiteral("F&ilter:"));
     textLabel->setBuddy(text_);
 
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(periodLabel);
+    choices->addWidget(period_);
+    choices->addSpacing(choices->spacing());
+    choices->addWidget(ordersLabel);
+    choices->addWidget(orders_);
+    choices->addSpacing(choices->spacing());
+    choices->addWidget(textLabel);
+    choices->addWidget(text_, 1);
+    auto* controls = new QWidget;
+    auto* layout = new QVBoxLayout(controls);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(periodLabel);
-    layout->addWidget(period_);
-    layout->addWidget(from_);
-    layout->addWidget(dash);
-    layout->addWidget(to_);
-    layout->addSpacing(layout->spacing());
-    layout->addWidget(ordersLabel);
-    layout->addWidget(orders_);
-    layout->addSpacing(layout->spacing());
-    layout->addWidget(textLabel);
-    layout->addWidget(text_, 1);
-    return row;
+    layout->addLayout(choices);
+    layout->addWidget(range);
+    return controls;
 }
 
 QWidget* SalesPage::buildContent() {
@@ -289,6 +298,7 @@ QWidget* SalesPage::buildContent() {
     summary_->setAccessibleName(QStringLiteral("Summary"));
     summary_->setTextFormat(Qt::PlainText);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setWordWrap(true);  // a narrow window shows it on two lines
     scanNote_ = new QLabel(QStringLiteral("Reading new mail\u2026"));
     scanNote_->setObjectName(QStringLiteral("scanNote"));
     scanNote_->hide();
@@ -350,8 +360,8 @@ QWidget* SalesPage::buildContent() {
     split->setChildrenCollapsible(false);
     split->addWidget(chart_);
     split->addWidget(tabs);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
 
     exportNote_ = new QLabel;
     exportNote_->setObjectName(QStringLiteral("exportNote"));
@@ -363,8 +373,8 @@ QWidget* SalesPage::buildContent() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controls);
     layout->addLayout(summaryRow);
-    layout->addWidget(split, 1);
     layout->addWidget(exportNote_);
+    layout->addWidget(split, 1);
     return content;
 }
 
@@ -419,16 +429,31 @@ void SalesPage::fitToFont() {
     title.setBold(true);
     emptyTitle_->setFont(title);
     chart_->setMinimumHeight(kChartLines * metrics.lineSpacing());
-    text_->setMinimumWidth(metrics.averageCharWidth() * 16);
+    // Each may give up width down to a few characters before the page widens the window.
+    period_->setMinimumWidth(metrics.averageCharWidth() * 9);
+    orders_->setMinimumWidth(metrics.averageCharWidth() * 9);
+    text_->setMinimumWidth(metrics.averageCharWidth() * 9);
     scanBar_->setFixedWidth(metrics.averageCharWidth() * 12);
     const int rowHeight = metrics.height() + metrics.height() / 3;
     for (QTableView* view : {table_, itemsView_, buyersView_}) {
         view->verticalHeader()->setDefaultSectionSize(rowHeight);
     }
-    // Columns wide enough for what they usually hold, in characters.
-    const int widths[] = {18, 26, 8, 11, 7, 16, 16, 20, 24};
-    for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
-        table_->setColumnWidth(column, widths[column] * metrics.averageCharWidth());
+    // Columns wide enough for what they usually hold, and for their title with its sort arrow.
+    const char* const samples[] = {"\u2248 2024-12-31 23:59",
+                                   "Masterwork Healing Potion",
+                                   "Quantity",
+                                   "9,999,999",
+                                   "Bought",
+                                   "Anonymous Buyer",
+                                   "Anonymous Buyer",
+                                   "Owl's Head, Stall 12",
+                                   "2024-12-31 vendor mail.txt"};
+    const int padding = 4 * metrics.averageCharWidth();
+    for (int column = 0; column < static_cast<int>(std::size(samples)); ++column) {
+        const int sample = metrics.horizontalAdvance(QString::fromUtf8(samples[column]));
+        const int title = metrics.horizontalAdvance(
+            model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        table_->setColumnWidth(column, std::max(sample, title) + padding);
     }
 }
 
@@ -715,7 +740,6 @@ void SalesPage::askToForget() {
     confirm->setObjectName(QStringLiteral("confirmForget"));
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Cancel);
-    const QPointer<SalesPage> alive(this);
     connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
         if (clicked != confirm || context_.sales == nullptr) {
             return;

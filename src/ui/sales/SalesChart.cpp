@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
 #include <QLocale>
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLegend>
@@ -37,11 +38,12 @@ SalesChart::SalesChart(QWidget* parent)
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);  // nothing in it takes input
-    sold_->setName(QStringLiteral("Sales"));
-    bought_->setName(QStringLiteral("Buys"));
+    sold_->setName(QStringLiteral("Gold of sales per day"));
+    bought_->setName(QStringLiteral("Gold of buys per day"));
 
     QChart* chart = this->chart();
     chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
     chart->addSeries(sold_);
     chart->addSeries(bought_);
@@ -56,7 +58,7 @@ SalesChart::SalesChart(QWidget* parent)
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     chart->setLocale(locale);
     chart->setLocalizeNumbers(true);
-    gold_->setLabelFormat(QStringLiteral("%d"));
+    gold_->setLabelFormat(QStringLiteral("%.0f"));
     gold_->setMin(0);
     chart->legend()->setAlignment(Qt::AlignTop);
     applyLook();
@@ -98,10 +100,14 @@ void SalesChart::setBuckets(const std::vector<ChartBucket>& buckets, Step step, 
         start = start.addDays(-1);
         end = end.addDays(1);
     }
-    time_->setRange(QDateTime(start, QTime(0, 0)), QDateTime(end.addDays(1), QTime(0, 0)));
+    time_->setRange(QDateTime(start, QTime(0, 0)), QDateTime(end, QTime(23, 59)));
     const bool longRange = start.daysTo(end) > 366;
     time_->setFormat(longRange ? QStringLiteral("MMM yyyy") : QStringLiteral("MMM d"));
-    time_->setTitleText(step == Step::Week ? QStringLiteral("Week") : QStringLiteral("Day"));
+    // The legend says what a point is; axis titles would take rows the plot needs more.
+    const QString per =
+        step == Step::Week ? QStringLiteral(" per week") : QStringLiteral(" per day");
+    sold_->setName(QStringLiteral("Gold of sales") + per);
+    bought_->setName(QStringLiteral("Gold of buys") + per);
     gold_->setRange(0, highest > 0 ? static_cast<qreal>(highest) * 1.1 : 10.0);
     gold_->applyNiceNumbers();
     gold_->setMin(0);
@@ -147,7 +153,6 @@ void SalesChart::applyLook() {
         axis->setLinePenColor(colors.color(QPalette::Mid));
         axis->setGridLineColor(grid);
     }
-    gold_->setTitleText(QStringLiteral("Gold"));
     const ThemeVariant variant = VariantOfPalette(colors);
     QPen soldPen(colors.color(QPalette::Highlight), 2);
     QPen boughtPen(BuysColor(variant), 2);
@@ -156,7 +161,8 @@ void SalesChart::applyLook() {
     fitTicks();
 }
 
-// As many date labels as fit side by side with room between them.
+// As many date labels as fit side by side with room between them, and gold labels one above
+// the other.
 void SalesChart::fitTicks() {
     const QFontMetrics metrics(font());
     const int label = metrics.horizontalAdvance(time_->format() == QStringLiteral("MMM yyyy")
@@ -164,6 +170,10 @@ void SalesChart::fitTicks() {
                                                     : QStringLiteral("Sep 30"));
     const int room = std::max(1, width() - 8 * metrics.averageCharWidth());
     time_->setTickCount(std::clamp(room / (label * 2), 2, 12));
+    // Gold lines at least three text lines apart, so no label is cut short in a low chart.
+    gold_->setTickCount(std::clamp(height() / (3 * metrics.lineSpacing()), 2, 6));
+    gold_->applyNiceNumbers();
+    gold_->setMin(0);
 }
 
 }  // namespace vendlore
