@@ -30,20 +30,11 @@
 #include "ui/sales/SalesChart.h"
 #include "ui/sales/SalesNumbers.h"
 #include "ui/sales/SalesPeriod.h"
+#include "ui/sales/SalesSnapshot.h"
 #include "ui/sales/SalesTableModel.h"
+#include "ui/sales/SalesTables.h"
 
 namespace vendlore {
-
-// Everything a selection shows at once, read in one trip to the archive's worker.
-struct SalesSnapshot {
-    SalesFilter filter;
-    SalesSummary summary;
-    std::vector<GoldBucket> soldDays;
-    std::vector<GoldBucket> boughtDays;
-    std::vector<int64_t> ids;
-    std::vector<SalesRow> firstRows;
-    bool anyStored = false;
-};
 
 namespace {
 
@@ -52,102 +43,6 @@ constexpr int kTextSettleMs = 250;
 constexpr int kChartLines = 8;  // the chart's least height, in lines of text
 
 enum Page { kUnknownPage, kEmptyPage, kContentPage };
-
-Result<SalesSnapshot> ReadSnapshot(SalesHistory& history, const SalesFilter& filter,
-                                   SalesColumn column, bool ascending) {
-    SalesSnapshot snapshot;
-    snapshot.filter = filter;
-    Result<SalesSummary> summary = history.Summary(filter);
-    if (!summary) {
-        return summary.error();
-    }
-    snapshot.summary = *summary;
-    const auto daysOf = [&](OrderKind kind) -> Result<std::vector<GoldBucket>> {
-        if (filter.orders != OrderKind::Both && filter.orders != kind) {
-            return std::vector<GoldBucket>{};
-        }
-        SalesFilter only = filter;
-        only.orders = kind;
-        return history.GoldPerBucket(only, BucketSize::Day);
-    };
-    Result<std::vector<GoldBucket>> sold = daysOf(OrderKind::Sold);
-    Result<std::vector<GoldBucket>> bought = daysOf(OrderKind::Bought);
-    Result<std::vector<int64_t>> ids = history.RowIds(filter, column, ascending);
-    if (!sold || !bought || !ids) {
-        return !sold ? sold.error() : !bought ? bought.error() : ids.error();
-    }
-    snapshot.soldDays = std::move(*sold);
-    snapshot.boughtDays = std::move(*bought);
-    snapshot.ids = std::move(*ids);
-    // The first rows come along, so the table is filled as soon as it is shown.
-    const size_t first = std::min<size_t>(snapshot.ids.size(), SalesTableModel::kBlockRows);
-    Result<std::vector<SalesRow>> rows =
-        history.RowsById(std::span<const int64_t>(snapshot.ids.data(), first));
-    if (!rows) {
-        return rows.error();
-    }
-    snapshot.firstRows = std::move(*rows);
-    snapshot.anyStored = snapshot.summary.receipts > 0;
-    if (!snapshot.anyStored) {
-        Result<SalesSummary> all = history.Summary({});
-        snapshot.anyStored = all && all->receipts > 0;
-    }
-    return snapshot;
-}
-
-QString SummaryText(const SalesSummary& summary) {
-    const QString receipts = summary.receipts == 1
-                                 ? QStringLiteral("1 receipt")
-                                 : Grouped(summary.receipts) + QStringLiteral(" receipts");
-    return QStringLiteral("%1 \u2014 %2 gold in all: %3 from sales, %4 on buys")
-        .arg(receipts, Grouped(summary.gold), Grouped(summary.soldGold),
-             Grouped(summary.boughtGold));
-}
-
-QDate DayOf(int64_t seconds) {
-    return QDateTime::fromSecsSinceEpoch(seconds).date();
-}
-
-QStandardItem* TextCell(const std::string& text) {
-    auto* cell = new QStandardItem(QString::fromStdString(text));
-    cell->setData(QString::fromStdString(text).toCaseFolded(), Qt::UserRole);
-    return cell;
-}
-
-QStandardItem* NumberCell(double number, const QString& shown) {
-    auto* cell = new QStandardItem(shown);
-    cell->setData(number, Qt::UserRole);
-    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return cell;
-}
-
-QTableView* MakeTable(const QString& objectName, const QString& accessibleName) {
-    auto* view = new QTableView;
-    view->setObjectName(objectName);
-    view->setAccessibleName(accessibleName);
-    view->setSortingEnabled(true);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setAlternatingRowColors(true);
-    view->setWordWrap(false);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->horizontalHeader()->setHighlightSections(false);
-    return view;
-}
-
-// A sortable table of totals: the proxy sorts by each cell's number or folded text.
-QTableView* MakeTotalsTable(QStandardItemModel* model, const QString& objectName,
-                            const QString& accessibleName) {
-    auto* sorted = new QSortFilterProxyModel(model);
-    sorted->setSourceModel(model);
-    sorted->setSortRole(Qt::UserRole);
-    QTableView* view = MakeTable(objectName, accessibleName);
-    view->setModel(sorted);
-    view->horizontalHeader()->setStretchLastSection(false);
-    view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    return view;
-}
 
 }  // namespace
 
@@ -333,17 +228,12 @@ QWidget* SalesPage::buildContent() {
         },
         this);
     connect(model_, &SalesTableModel::sortRequested, this, &SalesPage::refresh);
-    table_ = MakeTable(QStringLiteral("receiptsTable"), QStringLiteral("Receipts"));
+    table_ = MakeSalesTable(QStringLiteral("receiptsTable"), QStringLiteral("Receipts"));
     table_->setModel(model_);
     table_->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
 
-    items_ = new QStandardItemModel(this);
-    items_->setHorizontalHeaderLabels({QStringLiteral("Item"), QStringLiteral("Receipts"),
-                                       QStringLiteral("Quantity"), QStringLiteral("Gold"),
-                                       QStringLiteral("Average Gold per Item")});
-    buyers_ = new QStandardItemModel(this);
-    buyers_->setHorizontalHeaderLabels(
-        {QStringLiteral("Buyer"), QStringLiteral("Receipts"), QStringLiteral("Gold")});
+    items_ = MakeItemsModel(this);
+    buyers_ = MakeBuyersModel(this);
     itemsView_ = MakeTotalsTable(items_, QStringLiteral("topItems"), QStringLiteral("Top items"));
     buyersView_ =
         MakeTotalsTable(buyers_, QStringLiteral("topBuyers"), QStringLiteral("Top buyers"));
@@ -482,9 +372,15 @@ void SalesPage::refresh() {
             if (asked != asked_) {
                 return;  // the selection changed meanwhile; its own answer follows
             }
+            // Said on the page, not in a dialog: every change of the selection asks again.
+            readProblem_ = snapshot ? QString()
+                                    : QStringLiteral("The sales history cannot be read: ") +
+                                          QString::fromStdString(snapshot.error().text);
+            showNotice();
             if (!snapshot) {
-                ShowError(context_.window,
-                          Error{"cannot read the sales history: " + snapshot.error().text});
+                scanAnswerDue_ = false;
+                anyStored_ = anyStored_.value_or(false);
+                showState();
                 return;
             }
             showSnapshot(std::move(*snapshot));
@@ -493,83 +389,34 @@ void SalesPage::refresh() {
 
 void SalesPage::showSnapshot(SalesSnapshot snapshot) {
     anyStored_ = snapshot.anyStored;
+    scanAnswerDue_ = false;
     shownFilter_ = snapshot.filter;
     summary_->setText(SummaryText(snapshot.summary));
 
     // The chart spans the chosen period, or, for everything, the receipts' own days.
-    const auto period = static_cast<Period>(period_->currentData().toInt());
-    PeriodDays days = DaysOf(period, QDate::currentDate(), from_->date(), to_->date());
-    std::map<QDate, ChartBucket> merged;
-    for (const GoldBucket& bucket : snapshot.soldDays) {
-        merged[DayOf(bucket.start)].sold += bucket.gold;
-    }
-    for (const GoldBucket& bucket : snapshot.boughtDays) {
-        merged[DayOf(bucket.start)].bought += bucket.gold;
-    }
-    std::vector<ChartBucket> buckets;
-    buckets.reserve(merged.size());
-    for (auto& [day, bucket] : merged) {
-        bucket.start = day;
-        buckets.push_back(bucket);
-    }
-    if (!days.first.isValid()) {
-        days.first = buckets.empty() ? QDate::currentDate() : buckets.front().start;
-    }
-    if (!days.last.isValid()) {
-        days.last = buckets.empty() ? QDate::currentDate() : buckets.back().start;
-    }
-    const bool weeks = ShowsWeeks(days.first, days.last);
-    if (weeks) {
-        days.first = days.first.addDays(1 - days.first.dayOfWeek());  // weeks start on Monday
-    }
+    const auto chosen = static_cast<Period>(period_->currentData().toInt());
+    const QDate today = QDate::currentDate();
+    const PeriodDays period = DaysOf(chosen, today, from_->date(), to_->date());
+    const ChartDays days = ChartDaysOf(snapshot, period.first, period.last, today);
     const OrderKind orders = snapshot.filter.orders;
-    chart_->setBuckets(buckets, weeks ? SalesChart::Step::Week : SalesChart::Step::Day, days.first,
-                       days.last, orders != OrderKind::Bought, orders != OrderKind::Sold);
+    chart_->setBuckets(days.buckets, days.step, days.first, days.last, orders != OrderKind::Bought,
+                       orders != OrderKind::Sold);
 
     model_->setIds(std::move(snapshot.ids), std::move(snapshot.firstRows));
     showState();
 
     const uint64_t asked = asked_;
-    context_.sales->Query<std::pair<std::vector<ItemTotal>, std::vector<BuyerTotal>>>(
+    context_.sales->Query<SalesTops>(
         this,
-        [filter = snapshot.filter](SalesHistory& history)
-            -> Result<std::pair<std::vector<ItemTotal>, std::vector<BuyerTotal>>> {
-            Result<std::vector<ItemTotal>> items = history.TopItems(filter, kTopCount);
-            if (!items) {
-                return items.error();
-            }
-            Result<std::vector<BuyerTotal>> buyers = history.TopBuyers(filter, kTopCount);
-            if (!buyers) {
-                return buyers.error();
-            }
-            return std::pair(std::move(*items), std::move(*buyers));
+        [filter = snapshot.filter](SalesHistory& history) {
+            return ReadTops(history, filter, kTopCount);
         },
-        [this, asked](Result<std::pair<std::vector<ItemTotal>, std::vector<BuyerTotal>>> tops) {
+        [this, asked](Result<SalesTops> tops) {
             if (asked == asked_ && tops) {
-                showTops(std::move(tops->first), std::move(tops->second));
+                ShowItems(*items_, *itemsView_, tops->items);
+                ShowBuyers(*buyers_, *buyersView_, tops->buyers);
             }
         });
-}
-
-void SalesPage::showTops(std::vector<ItemTotal> items, std::vector<BuyerTotal> buyers) {
-    items_->removeRows(0, items_->rowCount());
-    for (const ItemTotal& item : items) {
-        items_->appendRow({TextCell(item.item),
-                           NumberCell(static_cast<double>(item.receipts), Grouped(item.receipts)),
-                           NumberCell(static_cast<double>(item.quantity), Grouped(item.quantity)),
-                           NumberCell(static_cast<double>(item.gold), Grouped(item.gold)),
-                           NumberCell(item.averageGold, Grouped(item.averageGold, 1))});
-    }
-    buyers_->removeRows(0, buyers_->rowCount());
-    for (const BuyerTotal& buyer : buyers) {
-        buyers_->appendRow(
-            {TextCell(buyer.buyer),
-             NumberCell(static_cast<double>(buyer.receipts), Grouped(buyer.receipts)),
-             NumberCell(static_cast<double>(buyer.gold), Grouped(buyer.gold))});
-    }
-    // Most gold first, as the archive ranks them, until the user sorts otherwise.
-    itemsView_->sortByColumn(3, Qt::DescendingOrder);
-    buyersView_->sortByColumn(2, Qt::DescendingOrder);
 }
 
 void SalesPage::requestBlock(uint64_t generation, int block, std::vector<int64_t> ids) {
@@ -603,6 +450,8 @@ void SalesPage::scanProgressed(qint64 done, qint64 total) {
 
 void SalesPage::scanFinished(bool changed) {
     if (changed || anyStored_ != true) {
+        // Until the archive answers, what the scan found is unknown: still reading, not empty.
+        scanAnswerDue_ = true;
         refresh();
     }
     showState();
@@ -611,6 +460,7 @@ void SalesPage::scanFinished(bool changed) {
 void SalesPage::forgotten() {
     ++asked_;  // answers still under way describe the forgotten archive
     anyStored_ = false;
+    scanAnswerDue_ = false;
     shownFilter_.reset();
     model_->setIds({});
     items_->removeRows(0, items_->rowCount());
@@ -622,11 +472,18 @@ void SalesPage::forgotten() {
 }
 
 void SalesPage::showNotice() {
-    const std::optional<HistoryNotice>& notice =
-        context_.sales != nullptr ? context_.sales->notice() : std::nullopt;
-    notice_->setVisible(notice.has_value());
-    notice_->setText(notice ? QString::fromStdString(notice->text) : QString());
-    notice_->setToolTip(notice ? QString::fromStdString(notice->reason) : QString());
+    QStringList lines;
+    QString reason;
+    if (context_.sales != nullptr && context_.sales->notice()) {
+        lines << QString::fromStdString(context_.sales->notice()->text);
+        reason = QString::fromStdString(context_.sales->notice()->reason);
+    }
+    if (!readProblem_.isEmpty()) {
+        lines << readProblem_;
+    }
+    notice_->setText(lines.join(QLatin1Char('\n')));
+    notice_->setToolTip(reason);
+    notice_->setVisible(!lines.isEmpty());
 }
 
 void SalesPage::showState() {
@@ -638,7 +495,7 @@ void SalesPage::showState() {
         state = State::Receipts;
     } else if (context_.preferences->String(kMailDirKey).isEmpty()) {
         state = anyStored_.has_value() ? State::NoFolder : State::Unknown;
-    } else if (scanning) {
+    } else if (scanning || scanAnswerDue_) {
         state = State::Reading;
     } else if (anyStored_.has_value()) {
         state = State::NoReceipts;

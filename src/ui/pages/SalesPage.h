@@ -51,7 +51,6 @@ private:
 
     void refresh();
     void showSnapshot(SalesSnapshot snapshot);
-    void showTops(std::vector<ItemTotal> items, std::vector<BuyerTotal> buyers);
     void requestBlock(uint64_t generation, int block, std::vector<int64_t> ids);
     void scanStarted();
     void scanProgressed(qint64 done, qint64 total);
@@ -66,8 +65,10 @@ private:
 
     PageContext context_;
     std::optional<bool> anyStored_;  // unknown until the first answer
+    bool scanAnswerDue_ = false;     // a scan ended and the page has not yet read what it stored
     uint64_t asked_ = 0;             // the newest selection asked for; older answers are dropped
     std::optional<SalesFilter> shownFilter_;
+    QString readProblem_;  // why the last answer failed, shown until one succeeds
 
     QLabel* notice_;
     QStackedWidget* stack_;

@@ -39,6 +39,15 @@ QString TimeToolTip(const SalesRow& row) {
     return written.isEmpty() ? why : why + QStringLiteral("\nMail date: ") + written;
 }
 
+QString SummaryText(const SalesSummary& summary) {
+    const QString receipts = summary.receipts == 1
+                                 ? QStringLiteral("1 receipt")
+                                 : Grouped(summary.receipts) + QStringLiteral(" receipts");
+    return QStringLiteral("%1 \u2014 %2 gold in all: %3 from sales, %4 on buys")
+        .arg(receipts, Grouped(summary.gold), Grouped(summary.soldGold),
+             Grouped(summary.boughtGold));
+}
+
 QString ShownOrderType(const std::string& orderType) {
     if (orderType == "Sell") {
         return QStringLiteral("Sold");

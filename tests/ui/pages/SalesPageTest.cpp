@@ -270,17 +270,15 @@ TEST_F(SalesPageTest, ShowsItsReceiptsOnceTheFirstScanEnds) {
     SetMailFolder();
     StartService();
     BuildPage();
-    // Never the empty page's "no receipts" on the way: reading, then the receipts.
-    std::vector<QString> seen;
-    EXPECT_TRUE(WaitUntil([&] {
-        if (seen.empty() || seen.back() != Shown()) {
-            seen.push_back(Shown());
-        }
-        return Shown() == "(content)" && Table()->model()->rowCount() == 4;
-    }));
-    for (const QString& state : seen) {
-        EXPECT_NE(state, "No receipts yet");
-    }
+    // Connected after the page (and before the scan can end: its end comes through the event
+    // loop), so this sees the page as it is right after the scan's end: still reading until the
+    // archive has answered, never "no receipts".
+    std::vector<QString> atEnd;
+    QObject::connect(service_.get(), &SalesHistoryService::scanFinished, page_,
+                     [&] { atEnd.push_back(Shown()); });
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == "(content)"; })) << Shown().toStdString();
+    EXPECT_EQ(Table()->model()->rowCount(), 4);
+    EXPECT_EQ(atEnd, std::vector<QString>{"Reading your mail\u2026"});
 }
 
 TEST_F(SalesPageTest, ExportWritesTheFileTheArchiveWrites) {
