@@ -276,9 +276,13 @@ TEST_F(SalesPageTest, ShowsItsReceiptsOnceTheFirstScanEnds) {
     std::vector<QString> atEnd;
     QObject::connect(service_.get(), &SalesHistoryService::scanFinished, page_,
                      [&] { atEnd.push_back(Shown()); });
-    EXPECT_TRUE(WaitUntil([&] { return Shown() == "(content)"; })) << Shown().toStdString();
-    EXPECT_EQ(Table()->model()->rowCount(), 4);
-    EXPECT_EQ(atEnd, std::vector<QString>{"Reading your mail\u2026"});
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shown() == "(content)" && Table()->model()->rowCount() == 4;
+    })) << Shown().toStdString();
+    // The content, when the page read some receipts while the scan was still storing others.
+    ASSERT_EQ(atEnd.size(), 1u);
+    EXPECT_TRUE(atEnd[0] == "Reading your mail\u2026" || atEnd[0] == "(content)")
+        << atEnd[0].toStdString();
 }
 
 TEST_F(SalesPageTest, ExportWritesTheFileTheArchiveWrites) {
