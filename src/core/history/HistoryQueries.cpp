@@ -108,6 +108,9 @@ FilterSql MakeFilterSql(const SalesFilter& filter) {
     if (!filter.text.empty()) {
         sql.foldedText = FoldCase(filter.text);
         add("instr(r.search, ?" + std::to_string(index++) + ") > 0");
+        if (sql.foldedText.find('\x1f') != std::string::npos) {
+            add("0");  // the separator between fields is in no field
+        }
     }
     sql.where = std::move(conditions);
     return sql;

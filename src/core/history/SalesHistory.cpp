@@ -147,15 +147,18 @@ Result<int64_t> ReadNumber(sqlite::Database& db, std::string_view sql) {
     return *row ? statement->Int(0) : 0;
 }
 
-Status Migrate(sqlite::Database& db) {
+// `code` receives SQLite's code of a failure, before the rollback clears it.
+Status Migrate(sqlite::Database& db, int& code) {
     return sqlite::InTransaction(db, [&]() -> Status {
         // Read again under the write lock: another connection may have done it meanwhile.
         Result<int64_t> version = ReadNumber(db, "PRAGMA user_version");
         if (!version) {
+            code = db.ErrorCode();
             return version.error();
         }
         for (int64_t step = *version; step < kSchemaVersion; ++step) {
             if (Status failed = db.Execute(kMigrations[static_cast<size_t>(step)])) {
+                code = db.ErrorCode();
                 return failed;
             }
         }
@@ -173,37 +176,38 @@ Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
         return {nullptr, opened.error(), IsDamage(code)};
     }
     sqlite::Database& db = *opened;
-    Result<sqlite::Statement> journal = sqlite::Statement::Prepare(db, "PRAGMA journal_mode=WAL");
-    if (!journal) {
-        return Failed(db, "read " + path);
-    }
-    if (Result<bool> row = journal->Step(); !row) {
-        return Failed(db, "read " + path);
-    }
-    journal = sqlite::Statement();
-    if (db.Execute("PRAGMA synchronous=NORMAL")) {
-        return Failed(db, "set up " + path);
-    }
+    // Until the file proves sound, closing must not delete a -wal file that came with it: it
+    // goes aside with the file.
+    int persistWal = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
+    // The version first: a newer client's file is left exactly as it is.
     Result<int64_t> version = ReadNumber(db, "PRAGMA user_version");
     if (!version) {
         return Failed(db, "read " + path);
     }
     if (*version > kSchemaVersion) {
-        // Kept as it is: a newer client's history is not damaged.
         return {nullptr,
                 Error{path + " was written by a newer version of the client (schema " +
                       std::to_string(*version) + ")"},
                 false};
     }
+    if (Result<int64_t> wal = ReadNumber(db, "PRAGMA journal_mode=WAL"); !wal) {
+        return Failed(db, "set up " + path);
+    }
+    if (db.Execute("PRAGMA synchronous=NORMAL")) {
+        return Failed(db, "set up " + path);
+    }
     if (*version < kSchemaVersion) {
-        if (Status failed = Migrate(db)) {
-            return {nullptr, Error{"set up " + path + ": " + failed->text},
-                    IsDamage(db.ErrorCode())};
+        int code = SQLITE_OK;
+        if (Status failed = Migrate(db, code)) {
+            return {nullptr, Error{"set up " + path + ": " + failed->text}, IsDamage(code)};
         }
     }
     if (!sqlite::Statement::Prepare(db, kSchemaProbe)) {
         return Damaged(db.LastError("read " + path).text);
     }
+    persistWal = 0;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
     if (sqlite3_create_function_v2(db.get(), "gold_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                    nullptr, nullptr, GoldSumStep, GoldSumFinal,
                                    nullptr) != SQLITE_OK) {

@@ -28,12 +28,12 @@ enum class OrderKind {
 
 // Which receipts a query covers.
 struct SalesFilter {
-    std::optional<int64_t> from;  // Unix seconds, inclusive
-    std::optional<int64_t> to;    // Unix seconds, exclusive
+    std::optional<int64_t> from{};  // Unix seconds, inclusive
+    std::optional<int64_t> to{};    // Unix seconds, exclusive
     OrderKind orders = OrderKind::Both;
     // Matched as a substring, case-insensitively (ASCII, Latin, Greek and Cyrillic letters),
     // against item, buyer, seller and location; empty matches everything.
-    std::string text;
+    std::string text{};
 };
 
 struct SalesSummary {

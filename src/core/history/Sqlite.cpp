@@ -44,7 +44,8 @@ Result<Database> Database::Open(const std::string& path, int busyTimeoutMs, int*
 Status Database::Execute(std::string_view sql) {
     const std::string text(sql);
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return LastError("run " + text);
+        // The statement's start is enough to say which one failed.
+        return LastError("run " + (text.size() > 60 ? text.substr(0, 60) + "..." : text));
     }
     return std::nullopt;
 }
