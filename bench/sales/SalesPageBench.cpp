@@ -44,20 +44,63 @@ struct Memory {
     long pssKiB = 0;
 };
 
+// From lines such as "Rss:   123456 kB"; the first line names the range and is skipped.
 Memory ReadMemory() {
     std::ifstream rollup("/proc/self/smaps_rollup");
     Memory memory;
-    std::string key;
-    long value = 0;
-    std::string unit;
-    while (rollup >> key >> value >> unit) {
-        if (key == "Rss:") {
-            memory.rssKiB = value;
-        } else if (key == "Pss:") {
-            memory.pssKiB = value;
+    std::string line;
+    while (std::getline(rollup, line)) {
+        long* into = line.rfind("Rss:", 0) == 0   ? &memory.rssKiB
+                     : line.rfind("Pss:", 0) == 0 ? &memory.pssKiB
+                                                  : nullptr;
+        if (into != nullptr) {
+            *into = std::atol(line.c_str() + 4);
         }
     }
     return memory;
+}
+
+// Each archive call the page makes for "everything", timed once on a connection of its own.
+void TimeQueries(const std::string& database) {
+    Result<std::unique_ptr<SalesHistory>> opened = SalesHistory::Open(database);
+    if (!opened) {
+        return;
+    }
+    SalesHistory& history = **opened;
+    const SalesFilter all;
+    SalesFilter sold;
+    sold.orders = OrderKind::Sold;
+    std::vector<int64_t> ids;
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"Summary", [&] { (void)history.Summary(all); }},
+        {"GoldPerBucket (sold, days)", [&] { (void)history.GoldPerBucket(sold, BucketSize::Day); }},
+        {"RowIds (time, newest first)",
+         [&] {
+             Result<std::vector<int64_t>> got = history.RowIds(all, SalesColumn::Time, false);
+             if (got) {
+                 ids = std::move(*got);
+             }
+         }},
+        {"RowsById (200)",
+         [&] {
+             (void)history.RowsById(
+                 std::span<const int64_t>(ids.data(), std::min<size_t>(ids.size(), 200)));
+         }},
+        {"TopItems (100)", [&] { (void)history.TopItems(all, 100); }},
+        {"TopBuyers (100)", [&] { (void)history.TopBuyers(all, 100); }},
+        {"Summary, text \"rope\"",
+         [&] {
+             SalesFilter text;
+             text.text = "rope";
+             (void)history.Summary(text);
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        QElapsedTimer clock;
+        clock.start();
+        call();
+        std::printf("  %-30s %8.1f ms\n", name, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
 }
 
 bool RunUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
@@ -133,6 +176,9 @@ int main(int argc, char* argv[]) {
                     static_cast<long long>(scanned->receiptsAdded),
                     static_cast<long long>(clock.elapsed()));
     }
+
+    std::printf("archive calls, each once:\n");
+    TimeQueries(database);
 
     SalesHistoryService sales(database, preferences);
     PageContext context = PageContext::FromBuild(preferences);

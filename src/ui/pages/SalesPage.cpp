@@ -90,9 +90,8 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     connect(sales, &SalesHistoryService::noticeChanged, this, &SalesPage::showNotice);
     connect(sales, &SalesHistoryService::forgotten, this, &SalesPage::forgotten);
     showNotice();
+    // Then what came into the folder since the last scan: see refresh().
     refresh();
-    // What came into the folder since the last scan shows up as soon as it is read.
-    sales->ScanStoredFolder();
     if (sales->scanning()) {
         scanStarted();
     }
@@ -227,10 +226,11 @@ QWidget* SalesPage::buildContent() {
             requestBlock(generation, block, std::move(ids));
         },
         this);
-    connect(model_, &SalesTableModel::sortRequested, this, &SalesPage::refresh);
     table_ = MakeSalesTable(QStringLiteral("receiptsTable"), QStringLiteral("Receipts"));
     table_->setModel(model_);
-    table_->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    table_->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);  // newest first
+    // Only now: setting the first order must not read the archive once more.
+    connect(model_, &SalesTableModel::sortRequested, this, &SalesPage::refresh);
 
     items_ = MakeItemsModel(this);
     buyers_ = MakeBuyersModel(this);
@@ -358,19 +358,38 @@ SalesFilter SalesPage::filter() const {
     return filter;
 }
 
+// One read at a time: asked again while one is under way, the page asks once more when it
+// answers, with the selection as it is then. Typing never piles up reads on the worker.
 void SalesPage::refresh() {
     textSettle_->stop();
     if (context_.sales == nullptr) {
         return;
     }
-    const uint64_t asked = ++asked_;
+    ++asked_;  // an answer under way is stale now
+    if (readUnderWay_) {
+        readAgain_ = true;
+        return;
+    }
+    readUnderWay_ = true;
+    const uint64_t asked = asked_;
     context_.sales->Query<SalesSnapshot>(
         this,
         [filter = filter(), column = model_->sortColumn(), ascending = model_->ascending()](
             SalesHistory& history) { return ReadSnapshot(history, filter, column, ascending); },
         [this, asked](Result<SalesSnapshot> snapshot) {
+            readUnderWay_ = false;
+            if (readAgain_) {
+                readAgain_ = false;
+                refresh();
+                return;
+            }
             if (asked != asked_) {
-                return;  // the selection changed meanwhile; its own answer follows
+                return;  // the archive was forgotten meanwhile
+            }
+            if (!scanAsked_) {
+                // After the first read, so that it does not compete with it for the disk.
+                scanAsked_ = true;
+                context_.sales->ScanStoredFolder();
             }
             // Said on the page, not in a dialog: every change of the selection asks again.
             readProblem_ = snapshot ? QString()
@@ -459,6 +478,7 @@ void SalesPage::scanFinished(bool changed) {
 
 void SalesPage::forgotten() {
     ++asked_;  // answers still under way describe the forgotten archive
+    readAgain_ = false;
     anyStored_ = false;
     scanAnswerDue_ = false;
     shownFilter_.reset();

@@ -67,6 +67,9 @@ private:
     std::optional<bool> anyStored_;  // unknown until the first answer
     bool scanAnswerDue_ = false;     // a scan ended and the page has not yet read what it stored
     uint64_t asked_ = 0;             // the newest selection asked for; older answers are dropped
+    bool readUnderWay_ = false;
+    bool readAgain_ = false;
+    bool scanAsked_ = false;
     std::optional<SalesFilter> shownFilter_;
     QString readProblem_;  // why the last answer failed, shown until one succeeds
 
