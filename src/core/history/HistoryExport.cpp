@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -59,37 +60,32 @@ Status WriteAll(int fd, const std::string& path, std::string_view bytes) {
 
 Status SalesHistory::ExportCsv(const SalesFilter& filter,
                                const std::function<Status(std::string_view)>& write) {
-    const FilterSql sql = MakeFilterSql(filter);
-    Result<sqlite::Statement> query = sqlite::Statement::Prepare(
-        db_->db,
-        "SELECT r.item, r.quantity, r.price, r.order_type, r.buyer, r.seller, r.location, r.date,"
-        " f.name FROM receipts r JOIN files f ON f.id = r.file_id" +
-            sql.where + " ORDER BY r.time, r.id");
-    if (!query) {
-        return query.error();
+    Result<std::vector<int64_t>> ids = RowIds(filter, SalesColumn::Time, true);
+    if (!ids) {
+        return ids.error();
     }
-    sql.Bind(*query);
     std::string chunk(CsvHeaderRow());
     chunk.insert(chunk.size() - 1, ",mail_file");
-    while (true) {
-        Result<bool> row = query->Step();
-        if (!row) {
-            return row.error();
+    constexpr size_t kRowsAtOnce = 512;
+    for (size_t from = 0; from < ids->size(); from += kRowsAtOnce) {
+        const size_t count = std::min(kRowsAtOnce, ids->size() - from);
+        Result<std::vector<SalesRow>> rows = RowsById({ids->data() + from, count});
+        if (!rows) {
+            return rows.error();
         }
-        if (!*row) {
-            break;
-        }
-        const sqlite::Statement& r = *query;
-        AppendCsvField(chunk, r.Text(0));
-        chunk += ',';
-        AppendNumber(chunk, r.Int(1));
-        chunk += ',';
-        AppendNumber(chunk, r.Int(2));
-        for (const int column : {3, 4, 5, 6, 7, 8}) {
+        for (const SalesRow& r : *rows) {
+            AppendCsvField(chunk, r.item);
             chunk += ',';
-            AppendCsvField(chunk, r.Text(column));
+            AppendNumber(chunk, r.quantity);
+            chunk += ',';
+            AppendNumber(chunk, r.price);
+            for (const std::string* text :
+                 {&r.orderType, &r.buyer, &r.seller, &r.location, &r.date, &r.mailFile}) {
+                chunk += ',';
+                AppendCsvField(chunk, *text);
+            }
+            chunk += '\n';
         }
-        chunk += '\n';
         if (chunk.size() >= kChunk) {
             if (Status failed = write(chunk)) {
                 return failed;

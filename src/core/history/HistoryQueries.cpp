@@ -1,43 +1,11 @@
+#include <algorithm>
 #include <ctime>
-#include <limits>
+#include <unordered_map>
 
 #include "core/history/HistoryConnection.h"
-#include "core/history/TextFold.h"
 
 namespace vendlore {
 namespace {
-
-// Runs `sql` (which ends in the filter's clause, then `tail`) and hands every row to `visit`.
-template <typename Visit>
-Status EachRow(const sqlite::Database& db, const FilterSql& filter, std::string_view head,
-               std::string_view tail, const std::function<void(sqlite::Statement&, int)>& bind,
-               Visit visit) {
-    const std::string sql = std::string(head) + filter.where + std::string(tail);
-    Result<sqlite::Statement> query = sqlite::Statement::Prepare(db, sql);
-    if (!query) {
-        return query.error();
-    }
-    const int next = filter.Bind(*query);
-    if (bind) {
-        bind(*query, next);
-    }
-    while (true) {
-        Result<bool> row = query->Step();
-        if (!row) {
-            return row.error();
-        }
-        if (!*row) {
-            return std::nullopt;
-        }
-        visit(*query);
-    }
-}
-
-int64_t Saturated(__int128 value) {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-    return value > kMax ? kMax : value < kMin ? kMin : static_cast<int64_t>(value);
-}
 
 // The local midnight that begins the day (or the week, from Monday) holding `time`.
 int64_t BucketStart(int64_t time, BucketSize size) {
@@ -68,117 +36,94 @@ int64_t NextBucket(int64_t start, BucketSize size) {
     return static_cast<int64_t>(std::mktime(&local));
 }
 
-std::string_view SortKey(SalesColumn column) {
-    switch (column) {
-        case SalesColumn::Time: return "r.time";
-        case SalesColumn::Item: return "r.item COLLATE NOCASE";
-        case SalesColumn::Quantity: return "r.quantity";
-        case SalesColumn::Price: return "r.price";
-        case SalesColumn::OrderType: return "r.order_type";
-        case SalesColumn::Buyer: return "r.buyer COLLATE NOCASE";
-        case SalesColumn::Seller: return "r.seller COLLATE NOCASE";
-        case SalesColumn::Location: return "r.location COLLATE NOCASE";
-        case SalesColumn::MailFile: return "f.name COLLATE NOCASE";
+// Sums per text id, most gold first (ties by text), at most `n`.
+struct Total {
+    int32_t text = 0;
+    int64_t receipts = 0;
+    __int128 quantity = 0;
+    __int128 gold = 0;
+};
+
+template <typename Key>
+std::vector<Total> TopTotals(const std::vector<const Fact*>& facts, const ReceiptFacts& texts,
+                             int n, Key key) {
+    std::unordered_map<int32_t, Total> totals;
+    for (const Fact* f : facts) {
+        const std::optional<int32_t> id = key(*f);
+        if (!id) {
+            continue;
+        }
+        Total& t = totals[*id];
+        t.text = *id;
+        ++t.receipts;
+        t.quantity += f->quantity;
+        t.gold += f->price;
     }
-    return "r.time";
+    std::vector<Total> ordered;
+    ordered.reserve(totals.size());
+    for (const auto& [id, total] : totals) {
+        ordered.push_back(total);
+    }
+    const size_t count = std::min(ordered.size(), static_cast<size_t>(n));
+    std::partial_sort(ordered.begin(), ordered.begin() + static_cast<ptrdiff_t>(count),
+                      ordered.end(), [&](const Total& a, const Total& b) {
+                          const int64_t goldA = Saturated(a.gold);
+                          const int64_t goldB = Saturated(b.gold);
+                          return goldA != goldB ? goldA > goldB
+                                                : texts.Text(a.text) < texts.Text(b.text);
+                      });
+    ordered.resize(count);
+    return ordered;
 }
 
 }  // namespace
 
-FilterSql MakeFilterSql(const SalesFilter& filter) {
-    FilterSql sql;
-    sql.filter = filter;
-    std::string conditions;
-    int index = 1;
-    const auto add = [&](std::string condition) {
-        conditions += conditions.empty() ? " WHERE " : " AND ";
-        conditions += condition;
-    };
-    if (filter.from) {
-        add("r.time >= ?" + std::to_string(index++));
+Result<SalesSummary> SalesHistory::Summary(const SalesFilter& filter) {
+    Result<std::vector<const Fact*>> facts = db_->facts.Select(db_->db, filter);
+    if (!facts) {
+        return facts.error();
     }
-    if (filter.to) {
-        add("r.time < ?" + std::to_string(index++));
-    }
-    if (filter.orders == OrderKind::Sold) {
-        add("r.order_type = 'Sell'");
-    } else if (filter.orders == OrderKind::Bought) {
-        add("r.order_type = 'Buy'");
-    }
-    if (!filter.text.empty()) {
-        sql.foldedText = FoldCase(filter.text);
-        add("instr(r.search, ?" + std::to_string(index++) + ") > 0");
-        if (sql.foldedText.find('\x1f') != std::string::npos) {
-            add("0");  // the separator between fields is in no field
+    __int128 gold = 0;
+    __int128 sold = 0;
+    __int128 bought = 0;
+    for (const Fact* f : *facts) {
+        gold += f->price;
+        if (f->order == OrderCode::Sell) {
+            sold += f->price;
+        } else if (f->order == OrderCode::Buy) {
+            bought += f->price;
         }
     }
-    sql.where = std::move(conditions);
-    return sql;
-}
-
-int FilterSql::Bind(sqlite::Statement& statement) const {
-    int index = 1;
-    if (filter.from) {
-        statement.Bind(index++, *filter.from);
-    }
-    if (filter.to) {
-        statement.Bind(index++, *filter.to);
-    }
-    if (!filter.text.empty()) {
-        statement.Bind(index++, foldedText);
-    }
-    return index;
-}
-
-Result<SalesSummary> SalesHistory::Summary(const SalesFilter& filter) {
-    SalesSummary summary;
-    Status failed = EachRow(db_->db, MakeFilterSql(filter),
-                            "SELECT count(*), gold_sum(r.price),"
-                            " gold_sum(CASE WHEN r.order_type = 'Sell' THEN r.price END),"
-                            " gold_sum(CASE WHEN r.order_type = 'Buy' THEN r.price END)"
-                            " FROM receipts r",
-                            "", {}, [&](sqlite::Statement& row) {
-                                summary = {row.Int(0), row.Int(1), row.Int(2), row.Int(3)};
-                            });
-    if (failed) {
-        return *failed;
-    }
-    return summary;
+    return SalesSummary{static_cast<int64_t>(facts->size()), Saturated(gold), Saturated(sold),
+                        Saturated(bought)};
 }
 
 Result<std::vector<GoldBucket>> SalesHistory::GoldPerBucket(const SalesFilter& filter,
                                                             BucketSize size) {
+    Result<std::vector<const Fact*>> facts = db_->facts.Select(db_->db, filter);
+    if (!facts) {
+        return facts.error();
+    }
     std::vector<GoldBucket> buckets;
-    int64_t start = 0;
-    int64_t end = 0;
+    if (facts->empty()) {
+        return buckets;
+    }
+    int64_t start = BucketStart(facts->front()->time, size);
+    int64_t end = NextBucket(start, size);
     __int128 gold = 0;
     int64_t receipts = 0;
-    bool started = false;
-    Status failed =
-        EachRow(db_->db, MakeFilterSql(filter), "SELECT r.time, r.price FROM receipts r",
-                " ORDER BY r.time", {}, [&](sqlite::Statement& row) {
-                    const int64_t time = row.Int(0);
-                    if (!started) {
-                        started = true;
-                        start = BucketStart(time, size);
-                        end = NextBucket(start, size);
-                    }
-                    while (time >= end) {
-                        buckets.push_back({start, Saturated(gold), receipts});
-                        gold = 0;
-                        receipts = 0;
-                        start = end;
-                        end = NextBucket(start, size);
-                    }
-                    gold += row.Int(1);
-                    ++receipts;
-                });
-    if (failed) {
-        return *failed;
+    for (const Fact* f : *facts) {  // oldest first
+        while (f->time >= end) {
+            buckets.push_back({start, Saturated(gold), receipts});
+            gold = 0;
+            receipts = 0;
+            start = end;
+            end = NextBucket(start, size);
+        }
+        gold += f->price;
+        ++receipts;
     }
-    if (started) {
-        buckets.push_back({start, Saturated(gold), receipts});
-    }
+    buckets.push_back({start, Saturated(gold), receipts});
     return buckets;
 }
 
@@ -187,21 +132,19 @@ Result<std::vector<ItemTotal>> SalesHistory::TopItems(const SalesFilter& filter,
     if (n <= 0) {
         return items;
     }
-    Status failed = EachRow(
-        db_->db, MakeFilterSql(filter),
-        "SELECT r.item, count(*), gold_sum(r.quantity), gold_sum(r.price) AS gold FROM receipts r",
-        " GROUP BY r.item ORDER BY gold DESC, r.item LIMIT ?",
-        [n](sqlite::Statement& query, int next) { query.Bind(next, int64_t{n}); },
-        [&](sqlite::Statement& row) {
-            ItemTotal total{std::string(row.Text(0)), row.Int(1), row.Int(2), row.Int(3), 0};
-            if (total.quantity != 0) {
-                total.averageGold =
-                    static_cast<double>(total.gold) / static_cast<double>(total.quantity);
-            }
-            items.push_back(std::move(total));
-        });
-    if (failed) {
-        return *failed;
+    Result<std::vector<const Fact*>> facts = db_->facts.Select(db_->db, filter);
+    if (!facts) {
+        return facts.error();
+    }
+    const ReceiptFacts& texts = db_->facts;
+    for (const Total& t : TopTotals(*facts, texts, n,
+                                    [](const Fact& f) { return std::optional<int32_t>(f.item); })) {
+        ItemTotal total{texts.Text(t.text), t.receipts, Saturated(t.quantity), Saturated(t.gold),
+                        0};
+        if (t.quantity != 0) {
+            total.averageGold = static_cast<double>(t.gold) / static_cast<double>(t.quantity);
+        }
+        items.push_back(std::move(total));
     }
     return items;
 }
@@ -211,35 +154,63 @@ Result<std::vector<BuyerTotal>> SalesHistory::TopBuyers(const SalesFilter& filte
     if (n <= 0) {
         return buyers;
     }
-    const FilterSql sql = MakeFilterSql(filter);
-    Status failed = EachRow(
-        db_->db, sql, "SELECT r.buyer, count(*), gold_sum(r.price) AS gold FROM receipts r",
-        std::string(sql.where.empty() ? " WHERE " : " AND ") +
-            "r.buyer <> '' GROUP BY r.buyer ORDER BY gold DESC, r.buyer LIMIT ?",
-        [n](sqlite::Statement& query, int next) { query.Bind(next, int64_t{n}); },
-        [&](sqlite::Statement& row) {
-            buyers.push_back({std::string(row.Text(0)), row.Int(1), row.Int(2)});
-        });
-    if (failed) {
-        return *failed;
+    Result<std::vector<const Fact*>> facts = db_->facts.Select(db_->db, filter);
+    if (!facts) {
+        return facts.error();
+    }
+    const ReceiptFacts& texts = db_->facts;
+    for (const Total& t : TopTotals(*facts, texts, n, [&](const Fact& f) {
+             return texts.Text(f.buyer).empty() ? std::nullopt : std::optional<int32_t>(f.buyer);
+         })) {
+        buyers.push_back({texts.Text(t.text), t.receipts, Saturated(t.gold)});
     }
     return buyers;
 }
 
 Result<std::vector<int64_t>> SalesHistory::RowIds(const SalesFilter& filter, SalesColumn column,
                                                   bool ascending) {
-    const std::string_view direction = ascending ? " ASC" : " DESC";
-    const std::string head = column == SalesColumn::MailFile
-                                 ? "SELECT r.id FROM receipts r JOIN files f ON f.id = r.file_id"
-                                 : "SELECT r.id FROM receipts r";
-    // Ties go by id in the same direction, so descending is exactly ascending reversed.
-    const std::string tail = " ORDER BY " + std::string(SortKey(column)) + std::string(direction) +
-                             ", r.id" + std::string(direction);
+    Result<std::vector<const Fact*>> selected = db_->facts.Select(db_->db, filter);
+    if (!selected) {
+        return selected.error();
+    }
+    std::vector<const Fact*>& facts = *selected;
+    const ReceiptFacts& texts = db_->facts;
+    const auto key = [&](const Fact& f) -> int64_t {
+        switch (column) {
+            case SalesColumn::Time: return f.time;
+            case SalesColumn::Item: return texts.TextRank(f.item);
+            case SalesColumn::Quantity: return f.quantity;
+            case SalesColumn::Price: return f.price;
+            case SalesColumn::OrderType: return static_cast<int64_t>(f.order);
+            case SalesColumn::Buyer: return texts.TextRank(f.buyer);
+            case SalesColumn::Seller: return texts.TextRank(f.seller);
+            case SalesColumn::Location: return texts.TextRank(f.location);
+            case SalesColumn::MailFile: return texts.FileRank(f.file);
+        }
+        return f.time;
+    };
+    // Already in time order (ties by id); any other column is sorted with ties by id, so that
+    // descending is exactly ascending reversed.
+    if (column != SalesColumn::Time) {
+        std::vector<std::pair<int64_t, const Fact*>> keyed;
+        keyed.reserve(facts.size());
+        for (const Fact* f : facts) {
+            keyed.emplace_back(key(*f), f);
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
+        });
+        for (size_t k = 0; k < keyed.size(); ++k) {
+            facts[k] = keyed[k].second;
+        }
+    }
     std::vector<int64_t> ids;
-    Status failed = EachRow(db_->db, MakeFilterSql(filter), head, tail, {},
-                            [&](sqlite::Statement& row) { ids.push_back(row.Int(0)); });
-    if (failed) {
-        return *failed;
+    ids.reserve(facts.size());
+    for (const Fact* f : facts) {
+        ids.push_back(f->id);
+    }
+    if (!ascending) {
+        std::reverse(ids.begin(), ids.end());
     }
     return ids;
 }
@@ -247,9 +218,11 @@ Result<std::vector<int64_t>> SalesHistory::RowIds(const SalesFilter& filter, Sal
 Result<std::vector<SalesRow>> SalesHistory::RowsById(std::span<const int64_t> ids) {
     Result<sqlite::Statement> query = sqlite::Statement::Prepare(
         db_->db,
-        "SELECT r.time, r.approximate, r.date, r.item, r.quantity, r.price, r.order_type,"
-        " r.buyer, r.seller, r.location, f.path"
-        " FROM receipts r JOIN files f ON f.id = r.file_id WHERE r.id = ?1");
+        "SELECT r.time, r.approximate, r.date, i.text, r.quantity, r.price, r.kind, b.text,"
+        " s.text, l.text, f.path FROM receipts r"
+        " JOIN texts i ON i.id = r.item_id JOIN texts b ON b.id = r.buyer_id"
+        " JOIN texts s ON s.id = r.seller_id JOIN texts l ON l.id = r.location_id"
+        " JOIN files f ON f.id = r.file_id WHERE r.id = ?1");
     if (!query) {
         return query.error();
     }
@@ -262,13 +235,17 @@ Result<std::vector<SalesRow>> SalesHistory::RowsById(std::span<const int64_t> id
             return found.error();
         }
         if (*found) {
-            sqlite::Statement& row = *query;
+            const sqlite::Statement& row = *query;
+            const int64_t kind = row.Int(6);
             const std::string_view path = row.Text(10);
             rows.push_back({id, row.Int(0), row.Int(1) != 0, std::string(row.Text(2)),
                             std::string(row.Text(3)), row.Int(4), row.Int(5),
-                            std::string(row.Text(6)), std::string(row.Text(7)),
-                            std::string(row.Text(8)), std::string(row.Text(9)),
-                            std::string(FileNameOf(path)), std::string(path)});
+                            kind == 1   ? "Buy"
+                            : kind == 2 ? "Sell"
+                                        : "",
+                            std::string(row.Text(7)), std::string(row.Text(8)),
+                            std::string(row.Text(9)), std::string(FileNameOf(path)),
+                            std::string(path)});
         }
         query->Reset();
     }

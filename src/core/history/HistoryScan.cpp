@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -76,6 +77,7 @@ struct ScanStatements {
     sqlite::Statement updateFile;
     sqlite::Statement dropReceipts;
     sqlite::Statement addReceipt;
+    sqlite::Statement addText;
     sqlite::Statement markGone;
 
     static Result<ScanStatements> Prepare(const sqlite::Database& db) {
@@ -86,8 +88,9 @@ struct ScanStatements {
             {&s.dropReceipts, "DELETE FROM receipts WHERE file_id = ?1"},
             {&s.addReceipt,
              "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
-             " approximate, date, item, quantity, price, order_type, buyer, seller, location,"
-             " search) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"},
+             " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
+             " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
+            {&s.addText, "INSERT INTO texts(text, folded) VALUES (?1, ?2)"},
             {&s.markGone, "UPDATE files SET gone = 1 WHERE id = ?1"},
         };
         for (const auto& [statement, sql] : all) {
@@ -101,13 +104,63 @@ struct ScanStatements {
     }
 };
 
-std::string SearchText(const ReceiptView& r) {
-    std::string search = FoldCase(r.Item);
-    for (const std::string_view field : {r.Buyer, r.Seller, r.Location}) {
-        search += '\x1f';  // no needle crosses from one field into the next
-        search += FoldCase(field);
+// The ids of the texts stored so far, and new ones made as they first appear.
+class TextIds {
+public:
+    Result<int64_t> Id(sqlite::Database& db, sqlite::Statement& add, std::string_view text) {
+        if (stale_) {
+            if (Status failed = Load(db)) {
+                return *failed;
+            }
+        }
+        if (const auto found = ids_.find(text); found != ids_.end()) {
+            return found->second;
+        }
+        add.Bind(1, text).Bind(2, FoldCase(text));
+        if (Status failed = add.Run()) {
+            return *failed;
+        }
+        const int64_t id = db.LastInsertId();
+        ids_.emplace(std::string(text), id);
+        return id;
     }
-    return search;
+
+    // After a rollback: what was made since may be gone again.
+    void MarkStale() { stale_ = true; }
+
+private:
+    Status Load(sqlite::Database& db) {
+        ids_.clear();
+        Result<sqlite::Statement> query =
+            sqlite::Statement::Prepare(db, "SELECT text, id FROM texts");
+        if (!query) {
+            return query.error();
+        }
+        while (true) {
+            Result<bool> row = query->Step();
+            if (!row) {
+                return row.error();
+            }
+            if (!*row) {
+                stale_ = false;
+                return std::nullopt;
+            }
+            ids_.emplace(std::string(query->Text(0)), query->Int(1));
+        }
+    }
+
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_map<std::string, int64_t, Hash, std::equal_to<>> ids_;
+    bool stale_ = true;
+};
+
+int64_t KindOf(std::string_view orderType) {
+    return orderType == "Buy" ? 1 : orderType == "Sell" ? 2 : 0;
 }
 
 // Stores one mail's receipts in place of what the file held before, all or nothing.
@@ -118,11 +171,16 @@ struct FileWrite {
     std::string_view mail;
 };
 
-Status StoreFile(sqlite::Database& db, ScanStatements& s, const FileWrite& file,
-                 ScanReport& report) {
+struct FileCounts {
     int64_t added = 0;
     int64_t removed = 0;
-    Status failed = sqlite::InTransaction(db, [&]() -> Status {
+};
+
+Status StoreFile(sqlite::Database& db, ScanStatements& s, TextIds& texts, const FileWrite& file,
+                 FileCounts& counts) {
+    int64_t& added = counts.added;
+    int64_t& removed = counts.removed;
+    return [&]() -> Status {
         int64_t fileId = 0;
         const int64_t mtimeNs = ModificationNs(file.info);
         if (file.known != nullptr) {
@@ -153,6 +211,15 @@ Status StoreFile(sqlite::Database& db, ScanStatements& s, const FileWrite& file,
             const std::array<uint8_t, 16> hash = BlockHash(r.Raw);
             const int64_t occurrence = seen[hash]++;
             const std::optional<int64_t> time = ReadMailDate(r.Date);
+            int64_t textIds[4] = {};
+            const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
+            for (size_t f = 0; f < 4; ++f) {
+                Result<int64_t> id = texts.Id(db, s.addText, fields[f]);
+                if (!id) {
+                    return id.error();
+                }
+                textIds[f] = *id;
+            }
             s.addReceipt.Bind(1, fileId)
                 .Bind(2, static_cast<int64_t>(r.Number))
                 .BindBlob(3,
@@ -161,27 +228,83 @@ Status StoreFile(sqlite::Database& db, ScanStatements& s, const FileWrite& file,
                 .Bind(5, time ? *time : static_cast<int64_t>(file.info.st_mtime))
                 .Bind(6, int64_t{time ? 0 : 1})
                 .Bind(7, r.Date)
-                .Bind(8, r.Item)
+                .Bind(8, textIds[0])
                 .Bind(9, r.Quantity)
                 .Bind(10, r.Price)
-                .Bind(11, r.OrderType)
-                .Bind(12, r.Buyer)
-                .Bind(13, r.Seller)
-                .Bind(14, r.Location)
-                .Bind(15, SearchText(r));
+                .Bind(11, KindOf(r.OrderType))
+                .Bind(12, textIds[1])
+                .Bind(13, textIds[2])
+                .Bind(14, textIds[3]);
             if (Status error = s.addReceipt.Run()) {
                 return error;
             }
             added += db.Changes();
         }
         return std::nullopt;
-    });
-    if (!failed) {
-        report.receiptsAdded += added;
-        report.receiptsRemoved += removed;
-    }
-    return failed;
+    }();
 }
+
+// Files are committed in batches of a fraction of a second: a commit per file would spend most
+// of a first scan writing the same index pages again. Each file sits in a savepoint of its
+// own, so it is whole or absent whatever happens, and a kill loses only the batch not yet
+// committed, never anything stored before.
+class WriteBatch {
+public:
+    WriteBatch(sqlite::Database& db, TextIds& texts) : db_(db), texts_(texts) {}
+    ~WriteBatch() {
+        if (open_) {
+            (void)db_.Execute("ROLLBACK");
+        }
+    }
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // Runs `write` for one file; when it fails, only that file is undone.
+    template <typename Write>
+    Status File(Write write) {
+        if (!open_) {
+            if (Status begun = db_.Execute("BEGIN IMMEDIATE")) {
+                return begun;
+            }
+            open_ = true;
+            started_ = std::chrono::steady_clock::now();
+        }
+        if (Status saved = db_.Execute("SAVEPOINT file")) {
+            return saved;
+        }
+        if (Status failed = write()) {
+            (void)db_.Execute("ROLLBACK TO file");
+            (void)db_.Execute("RELEASE file");
+            texts_.MarkStale();
+            return failed;
+        }
+        return db_.Execute("RELEASE file");
+    }
+
+    bool Due() const { return open_ && std::chrono::steady_clock::now() - started_ >= kBatchTime; }
+
+    // Makes the batch lasting; when that fails, none of it stays.
+    Status Commit() {
+        if (!open_) {
+            return std::nullopt;
+        }
+        open_ = false;
+        if (Status failed = db_.Execute("COMMIT")) {
+            (void)db_.Execute("ROLLBACK");
+            texts_.MarkStale();
+            return failed;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kBatchTime{250};
+
+    sqlite::Database& db_;
+    TextIds& texts_;
+    bool open_ = false;
+    std::chrono::steady_clock::time_point started_;
+};
 
 Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Database& db) {
     Result<sqlite::Statement> query =
@@ -220,9 +343,35 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
     if (!statements) {
         return statements.error();
     }
+    // A scan touches the indexes all over: a larger page cache while it runs saves reading
+    // and writing the same pages again; queries keep the small default.
+    (void)db.Execute("PRAGMA cache_size = -16384");
+    struct RestoreCache {
+        sqlite::Database& db;
+        ~RestoreCache() { (void)db.Execute("PRAGMA cache_size = -2000"); }
+    } restoreCache{db};
+    db_->facts.Invalidate();
     ScanReport report;
     report.files = static_cast<int64_t>(names->size());
     std::unordered_set<std::string> listed;
+    TextIds texts;
+    WriteBatch batch(db, texts);
+    // Files written in the open batch: counted once it is committed.
+    std::vector<std::pair<std::string, FileCounts>> pending;
+    const auto commit = [&] {
+        if (Status failed = batch.Commit()) {
+            for (const auto& [path, counts] : pending) {
+                report.failed.push_back({path, failed->text});
+            }
+        } else {
+            for (const auto& [path, counts] : pending) {
+                ++report.read;
+                report.receiptsAdded += counts.added;
+                report.receiptsRemoved += counts.removed;
+            }
+        }
+        pending.clear();
+    };
     int64_t done = 0;
     for (const std::string& name : *names) {
         const std::string path = JoinPath(folder, name);
@@ -234,6 +383,7 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
         struct stat info {};
         const auto found = known->find(path);
         const KnownFile* knownFile = found != known->end() ? &found->second : nullptr;
+        FileCounts counts;
         if (::stat(path.c_str(), &info) != 0) {
             report.failed.push_back({path, std::strerror(errno)});
         } else if (!S_ISREG(info.st_mode)) {
@@ -243,16 +393,22 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
             ++report.unchanged;
         } else if (Result<FileContent> mail = ReadRegularFile(path); !mail) {
             report.failed.push_back({path, mail.error().text});
-        } else if (Status stored =
-                       StoreFile(db, *statements, {path, info, knownFile, mail->view()}, report)) {
+        } else if (Status stored = batch.File([&] {
+                       return StoreFile(db, *statements, texts,
+                                        {path, info, knownFile, mail->view()}, counts);
+                   })) {
             report.failed.push_back({path, stored->text});
         } else {
-            ++report.read;
+            pending.emplace_back(path, counts);
+        }
+        if (batch.Due()) {
+            commit();
         }
         if (progress) {
             progress(++done, report.files);
         }
     }
+    commit();
     std::vector<int64_t> gone;
     for (const auto& [path, file] : *known) {
         if (!listed.contains(path)) {

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <limits>
 
 #include "core/files/Folders.h"
 #include "core/history/HistoryConnection.h"
@@ -29,8 +28,15 @@ constexpr std::array<std::string_view, 1> kMigrations = {
     " mtime_ns INTEGER NOT NULL,"
     " gone INTEGER NOT NULL DEFAULT 0);"
     "CREATE UNIQUE INDEX files_by_path ON files(path) WHERE gone = 0;"
+    // Every item, name and location once, with its case-folded form for the text filter:
+    // receipts hold numbers only, so that a pass over all of them stays short.
+    "CREATE TABLE texts("
+    " id INTEGER PRIMARY KEY,"
+    " text TEXT NOT NULL UNIQUE,"
+    " folded TEXT NOT NULL);"
     // A receipt is known by a hash of its block and how many equal blocks came before it in
-    // its mail: a copied mail adds nothing, two equal sales in one mail stay two.
+    // its mail: a copied mail adds nothing, two equal sales in one mail stay two. `kind` is
+    // 0 without an order type, 1 for "Buy", 2 for "Sell".
     "CREATE TABLE receipts("
     " id INTEGER PRIMARY KEY,"
     " file_id INTEGER NOT NULL,"
@@ -40,17 +46,15 @@ constexpr std::array<std::string_view, 1> kMigrations = {
     " time INTEGER NOT NULL,"
     " approximate INTEGER NOT NULL,"
     " date TEXT NOT NULL,"
-    " item TEXT NOT NULL,"
+    " item_id INTEGER NOT NULL,"
     " quantity INTEGER NOT NULL,"
     " price INTEGER NOT NULL,"
-    " order_type TEXT NOT NULL,"
-    " buyer TEXT NOT NULL,"
-    " seller TEXT NOT NULL,"
-    " location TEXT NOT NULL,"
-    " search TEXT NOT NULL);"
+    " kind INTEGER NOT NULL,"
+    " buyer_id INTEGER NOT NULL,"
+    " seller_id INTEGER NOT NULL,"
+    " location_id INTEGER NOT NULL);"
     "CREATE UNIQUE INDEX receipts_by_block ON receipts(block_hash, occurrence);"
-    "CREATE INDEX receipts_by_file ON receipts(file_id);"
-    "CREATE INDEX receipts_by_time ON receipts(time);",
+    "CREATE INDEX receipts_by_file ON receipts(file_id);",
 };
 
 constexpr int kSchemaVersion = static_cast<int>(kMigrations.size());
@@ -58,33 +62,10 @@ constexpr int kSchemaVersion = static_cast<int>(kMigrations.size());
 // Every column the queries read: a file without them is not a history of ours.
 constexpr std::string_view kSchemaProbe =
     "SELECT f.id, f.path, f.name, f.size, f.mtime_ns, f.gone, r.id, r.file_id, r.position,"
-    " r.block_hash, r.occurrence, r.time, r.approximate, r.date, r.item, r.quantity, r.price,"
-    " r.order_type, r.buyer, r.seller, r.location, r.search"
-    " FROM files f JOIN receipts r ON r.file_id = f.id LIMIT 0";
-
-// A sum over 64-bit values that keeps exact in 128 bits and saturates once at the end.
-void GoldSumStep(sqlite3_context* context, int, sqlite3_value** values) {
-    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
-        return;
-    }
-    auto* sum = static_cast<__int128*>(sqlite3_aggregate_context(context, sizeof(__int128)));
-    if (sum != nullptr) {
-        *sum += sqlite3_value_int64(values[0]);
-    }
-}
-
-void GoldSumFinal(sqlite3_context* context) {
-    auto* sum = static_cast<__int128*>(sqlite3_aggregate_context(context, 0));
-    __int128 value = sum != nullptr ? *sum : 0;
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-    if (value > kMax) {
-        value = kMax;
-    } else if (value < kMin) {
-        value = kMin;
-    }
-    sqlite3_result_int64(context, static_cast<int64_t>(value));
-}
+    " r.block_hash, r.occurrence, r.time, r.approximate, r.date, r.item_id, r.quantity,"
+    " r.price, r.kind, r.buyer_id, r.seller_id, r.location_id, t.id, t.text, t.folded"
+    " FROM files f JOIN receipts r ON r.file_id = f.id JOIN texts t ON t.id = r.item_id"
+    " LIMIT 0";
 
 // Why an attempt to open failed: the file itself (moved aside) or something passing (kept).
 struct Attempt {
@@ -208,11 +189,6 @@ Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
     }
     persistWal = 0;
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
-    if (sqlite3_create_function_v2(db.get(), "gold_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                   nullptr, nullptr, GoldSumStep, GoldSumFinal,
-                                   nullptr) != SQLITE_OK) {
-        return Failed(db, "set up " + path);
-    }
     return {std::make_unique<sqlite::Database>(std::move(db)), Error{}, false};
 }
 

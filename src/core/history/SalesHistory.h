@@ -136,7 +136,9 @@ struct HistoryOptions {
 
 // The local archive of every receipt ever seen in the mail folder, kept in one SQLite file.
 // One object is one connection: use it from one thread at a time. Several objects on the same
-// file (a scanning worker and a querying one) work side by side.
+// file (a scanning worker and a querying one) work side by side. The first query reads every
+// receipt's numbers into memory (56 bytes a receipt) and later queries are passes over them,
+// until the file changes; the texts come from the file.
 class SalesHistory {
 public:
     // Opens the file at `path`, or creates it (mode 0600, missing folders 0700, the file's own
@@ -154,8 +156,10 @@ public:
     const std::optional<HistoryNotice>& notice() const { return notice_; }
 
     // Reads the ".txt" entries of `folder` (names compared by bytes) and stores the receipts of
-    // every new or changed file (by size and modification time), one transaction per file.
-    // An unchanged folder costs one stat per file and writes nothing.
+    // every new or changed file (by size and modification time). Each file is written whole
+    // or not at all (a savepoint of its own); files are committed in batches of about a
+    // quarter second, so a kill loses at most the batch not yet committed. An unchanged folder
+    // costs one stat per file and writes nothing.
     Result<ScanReport> Scan(const std::string& folder, const AbortSignal* abort = nullptr,
                             const ScanProgress& progress = {});
 

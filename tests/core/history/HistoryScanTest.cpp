@@ -171,6 +171,33 @@ TEST_F(HistoryScan, FailedEntriesAreReportedAndTriedAgain) {
     EXPECT_EQ(Items(), (std::vector<std::string>{"Fine", "Late"}));
 }
 
+TEST_F(HistoryScan, FileThatFailsHalfWayIsUndoneAlone) {
+    // Any receipt of the item "Poison" makes the database refuse it, after the mail's first
+    // receipts (and a text never seen before) were written.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER poison BEFORE INSERT ON receipts WHEN (SELECT text FROM "
+                           "texts WHERE id = NEW.item_id) = 'Poison' BEGIN SELECT RAISE(ABORT, "
+                           "'poisoned'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    WriteMail("a.txt", Mail({Block{.item = "Before"}}));
+    WriteMail("b.txt",
+              Mail({Block{.item = "Fine"}, Block{.item = "New word"}, Block{.item = "Poison"}}));
+    WriteMail("c.txt", Mail({Block{.item = "New word", .buyer = "Cy"}}));
+
+    const ScanReport report = Scan();
+    EXPECT_EQ(report.read, 2);
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].path, folder + "/b.txt");
+    EXPECT_NE(report.failed[0].reason.find("poisoned"), std::string::npos);
+    EXPECT_EQ(report.receiptsAdded, 2);
+    EXPECT_EQ(Names(Rows()), (std::vector<std::string>{"a.txt:Before", "c.txt:New word"}));
+    EXPECT_EQ(Rows()[1].buyer, "Cy");
+}
+
 TEST_F(HistoryScan, MissingFolderIsAnError) {
     Result<ScanReport> report = history->Scan(dir.Path("nowhere"));
     ASSERT_FALSE(report.ok());

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/history/SalesHistory.h"
+#include "core/history/Sqlite.h"
+
+namespace vendlore {
+
+// Order types as stored: a number that also sorts them as their texts do ("", "Buy", "Sell").
+enum class OrderCode : uint8_t { None = 0, Buy = 1, Sell = 2 };
+
+// The numbers of one receipt: what every figure and every sort needs, 56 bytes a receipt.
+struct Fact {
+    int64_t id = 0;
+    int64_t time = 0;
+    int64_t price = 0;
+    int64_t quantity = 0;
+    int32_t item = 0;  // text ids
+    int32_t buyer = 0;
+    int32_t seller = 0;
+    int32_t location = 0;
+    int32_t file = 0;
+    OrderCode order = OrderCode::None;
+};
+
+// Every receipt's numbers, oldest first, with the texts they refer to, read once and kept
+// until the file changes: the page's figures are then passes over memory, not queries.
+class ReceiptFacts {
+public:
+    // Reads everything again when the file changed since the last read (another connection
+    // committed, or Invalidate was called).
+    Status Refresh(sqlite::Database& db);
+    void Invalidate() { valid_ = false; }
+
+    // The receipts that `filter` selects, oldest first (ties by id).
+    Result<std::vector<const Fact*>> Select(sqlite::Database& db, const SalesFilter& filter);
+
+    const std::string& Text(int32_t id) const;
+    // Where a text sorts: equal for texts equal but for ASCII case.
+    int32_t TextRank(int32_t id) const;
+    int32_t FileRank(int32_t id) const;
+
+private:
+    Status Load(sqlite::Database& db);
+
+    bool valid_ = false;
+    int64_t dataVersion_ = -1;
+    std::vector<Fact> facts_;
+    std::vector<std::string> texts_;  // by id; ids are small and dense
+    std::vector<int32_t> textRanks_;
+    std::vector<int32_t> fileRanks_;
+};
+
+// The receipts' sums, exact in 128 bits and saturated at the 64-bit limits only at the end.
+int64_t Saturated(__int128 value);
+
+}  // namespace vendlore
