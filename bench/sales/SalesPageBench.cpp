@@ -2,7 +2,9 @@
 // choosing "Sales" in the navigation to the page showing its summary, its chart and the first
 // rows of its table (each run a fresh page, as the navigation builds it), and the process's
 // memory on that page against the welcome page. The data (mail files and the archive) is made
-// on the first run in DATA_FOLDER and reused after that. Nothing checks a figure.
+// on the first run in DATA_FOLDER and reused after that; run again for memory figures that the
+// making does not colour. The first visit reads the archive into memory; later ones reuse it.
+// Nothing checks a figure.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -177,9 +179,6 @@ int main(int argc, char* argv[]) {
                     static_cast<long long>(clock.elapsed()));
     }
 
-    std::printf("archive calls, each once:\n");
-    TimeQueries(database);
-
     SalesHistoryService sales(database, preferences);
     PageContext context = PageContext::FromBuild(preferences);
     // The welcome page's news from a port where nothing listens: it fails at once.
@@ -211,6 +210,10 @@ int main(int argc, char* argv[]) {
         Settle(300);
     }
     const Memory onSales = ReadMemory();
+
+    // Last, so that its connection's memory is in neither figure.
+    std::printf("archive calls, each once, on a connection of their own:\n");
+    TimeQueries(database);
 
     std::printf("select \"Sales\" -> summary, chart, first rows (ms):");
     for (const double ms : times) {
