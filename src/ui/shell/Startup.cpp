@@ -67,7 +67,7 @@ int RunClient(QApplication& app, const ClientStart& start) {
     Preferences preferences(QString::fromLatin1(build::kAppId));
     // Outlives the window and its pages; ending, it stops a scan at the next mail file.
     SalesHistoryService sales(HistoryPath(build::kAppId), preferences);
-    // Upload batches and folder changes call sales.ScanStoredFolder() once they are signalled.
+    // Hook point: the end of each upload batch and a change in the mail folder scan it too.
 
     PageContext context = PageContext::FromBuild(preferences);
     context.release = start.release;

@@ -412,5 +412,22 @@ TEST_F(SalesPageTest, ChartFollowsTheThemeWhileShown) {
     ApplyAppearance(kSystemDefaultTheme.name, "blue");
 }
 
+TEST_F(SalesPageTest, FollowsTheScale) {
+    ApplyScale(1.0f);
+    ShowShop();
+    const int rowAtOne = Table()->verticalHeader()->defaultSectionSize();
+    const int columnAtOne = Table()->columnWidth(0);
+    ApplyScale(1.8f);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Table()->verticalHeader()->defaultSectionSize() > rowAtOne * 3 / 2 &&
+               Table()->columnWidth(0) > columnAtOne * 3 / 2;
+    })) << Table()->verticalHeader()->defaultSectionSize()
+        << " " << Table()->columnWidth(0);
+    auto* axis = qobject_cast<QValueAxis*>(Chart()->chart()->axes(Qt::Vertical).front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->labelsFont().pointSizeF(), page_->font().pointSizeF());
+    ApplyScale(1.0f);
+}
+
 }  // namespace
 }  // namespace vendlore
