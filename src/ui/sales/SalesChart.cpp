@@ -10,6 +10,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Theme.h"
 
@@ -19,6 +20,17 @@ namespace {
 // Noon, so that a daylight-saving change never moves a point to the neighbouring day.
 qreal At(QDate day) {
     return static_cast<qreal>(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch());
+}
+
+// The least of 1, 2, 2.5 and 5 times a power of ten that is at least `step`: round labels.
+double RoundStep(double step) {
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    for (const double factor : {1.0, 2.0, 2.5, 5.0}) {
+        if (factor * power >= step) {
+            return factor * power;
+        }
+    }
+    return 10.0 * power;
 }
 
 QColor BuysColor(ThemeVariant variant) {
@@ -108,9 +120,7 @@ void SalesChart::setBuckets(const std::vector<ChartBucket>& buckets, Step step, 
         step == Step::Week ? QStringLiteral(" per week") : QStringLiteral(" per day");
     sold_->setName(QStringLiteral("Gold of sales") + per);
     bought_->setName(QStringLiteral("Gold of buys") + per);
-    gold_->setRange(0, highest > 0 ? static_cast<qreal>(highest) * 1.1 : 10.0);
-    gold_->applyNiceNumbers();
-    gold_->setMin(0);
+    highest_ = highest;
     setAccessibleName(step == Step::Week ? QStringLiteral("Gold per week")
                                          : QStringLiteral("Gold per day"));
     fitTicks();
@@ -170,10 +180,12 @@ void SalesChart::fitTicks() {
                                                     : QStringLiteral("Sep 30"));
     const int room = std::max(1, width() - 8 * metrics.averageCharWidth());
     time_->setTickCount(std::clamp(room / (label * 2), 2, 12));
-    // Gold lines at least three text lines apart, so no label is cut short in a low chart.
-    gold_->setTickCount(std::clamp(height() / (3 * metrics.lineSpacing()), 2, 6));
-    gold_->applyNiceNumbers();
-    gold_->setMin(0);
+    // Round gold steps, few enough in a low chart that no label is cut short; the legend and
+    // the date labels take about half of the chart's height.
+    const int steps = std::clamp(height() / (4 * metrics.lineSpacing()), 1, 5);
+    const double step = RoundStep(static_cast<double>(std::max<int64_t>(highest_, 10)) / steps);
+    gold_->setTickCount(steps + 1);
+    gold_->setRange(0, step * steps);
 }
 
 }  // namespace vendlore

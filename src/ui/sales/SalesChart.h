@@ -49,6 +49,7 @@ private:
     QDateTimeAxis* time_;
     QValueAxis* gold_;
     Step step_ = Step::Day;
+    int64_t highest_ = 0;  // the highest point shown
 };
 
 }  // namespace vendlore
