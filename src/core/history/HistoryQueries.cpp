@@ -174,6 +174,10 @@ Result<std::vector<int64_t>> SalesHistory::RowIds(const SalesFilter& filter, Sal
         return selected.error();
     }
     std::vector<const Fact*>& facts = *selected;
+    if (column != SalesColumn::Time && column != SalesColumn::Quantity &&
+        column != SalesColumn::Price && column != SalesColumn::OrderType) {
+        db_->facts.PrepareRanks();
+    }
     const ReceiptFacts& texts = db_->facts;
     const auto key = [&](const Fact& f) -> int64_t {
         switch (column) {

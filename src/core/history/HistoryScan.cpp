@@ -160,7 +160,10 @@ private:
 };
 
 int64_t KindOf(std::string_view orderType) {
-    return orderType == "Buy" ? 1 : orderType == "Sell" ? 2 : 0;
+    const OrderCode code = orderType == "Buy"    ? OrderCode::Buy
+                           : orderType == "Sell" ? OrderCode::Sell
+                                                 : OrderCode::None;
+    return static_cast<int64_t>(code);
 }
 
 // Stores one mail's receipts in place of what the file held before, all or nothing.
@@ -178,70 +181,65 @@ struct FileCounts {
 
 Status StoreFile(sqlite::Database& db, ScanStatements& s, TextIds& texts, const FileWrite& file,
                  FileCounts& counts) {
-    int64_t& added = counts.added;
-    int64_t& removed = counts.removed;
-    return [&]() -> Status {
-        int64_t fileId = 0;
-        const int64_t mtimeNs = ModificationNs(file.info);
-        if (file.known != nullptr) {
-            fileId = file.known->id;
-            s.dropReceipts.Bind(1, fileId);
-            if (Status error = s.dropReceipts.Run()) {
-                return error;
-            }
-            removed = db.Changes();
-            s.updateFile.Bind(1, fileId).Bind(2, int64_t{file.info.st_size}).Bind(3, mtimeNs);
-            if (Status error = s.updateFile.Run()) {
-                return error;
-            }
-        } else {
-            s.addFile.Bind(1, file.path)
-                .Bind(2, FileNameOf(file.path))
-                .Bind(3, int64_t{file.info.st_size})
-                .Bind(4, mtimeNs);
-            if (Status error = s.addFile.Run()) {
-                return error;
-            }
-            fileId = db.LastInsertId();
+    int64_t fileId = 0;
+    const int64_t mtimeNs = ModificationNs(file.info);
+    if (file.known != nullptr) {
+        fileId = file.known->id;
+        s.dropReceipts.Bind(1, fileId);
+        if (Status error = s.dropReceipts.Run()) {
+            return error;
         }
-        const MailReceipts receipts = FindReceipts(file.mail);
-        std::map<std::array<uint8_t, 16>, int64_t> seen;
-        for (size_t k = 0; k < receipts.size(); ++k) {
-            const ReceiptView r = receipts[k];
-            const std::array<uint8_t, 16> hash = BlockHash(r.Raw);
-            const int64_t occurrence = seen[hash]++;
-            const std::optional<int64_t> time = ReadMailDate(r.Date);
-            int64_t textIds[4] = {};
-            const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
-            for (size_t f = 0; f < 4; ++f) {
-                Result<int64_t> id = texts.Id(db, s.addText, fields[f]);
-                if (!id) {
-                    return id.error();
-                }
-                textIds[f] = *id;
-            }
-            s.addReceipt.Bind(1, fileId)
-                .Bind(2, static_cast<int64_t>(r.Number))
-                .BindBlob(3,
-                          std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()))
-                .Bind(4, occurrence)
-                .Bind(5, time ? *time : static_cast<int64_t>(file.info.st_mtime))
-                .Bind(6, int64_t{time ? 0 : 1})
-                .Bind(7, r.Date)
-                .Bind(8, textIds[0])
-                .Bind(9, r.Quantity)
-                .Bind(10, r.Price)
-                .Bind(11, KindOf(r.OrderType))
-                .Bind(12, textIds[1])
-                .Bind(13, textIds[2])
-                .Bind(14, textIds[3]);
-            if (Status error = s.addReceipt.Run()) {
-                return error;
-            }
-            added += db.Changes();
+        counts.removed = db.Changes();
+        s.updateFile.Bind(1, fileId).Bind(2, int64_t{file.info.st_size}).Bind(3, mtimeNs);
+        if (Status error = s.updateFile.Run()) {
+            return error;
         }
-        return std::nullopt;
-    }();
+    } else {
+        s.addFile.Bind(1, file.path)
+            .Bind(2, FileNameOf(file.path))
+            .Bind(3, int64_t{file.info.st_size})
+            .Bind(4, mtimeNs);
+        if (Status error = s.addFile.Run()) {
+            return error;
+        }
+        fileId = db.LastInsertId();
+    }
+    const MailReceipts receipts = FindReceipts(file.mail);
+    std::map<std::array<uint8_t, 16>, int64_t> seen;
+    for (size_t k = 0; k < receipts.size(); ++k) {
+        const ReceiptView r = receipts[k];
+        const std::array<uint8_t, 16> hash = BlockHash(r.Raw);
+        const int64_t occurrence = seen[hash]++;
+        const std::optional<int64_t> time = ReadMailDate(r.Date);
+        int64_t textIds[4] = {};
+        const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
+        for (size_t f = 0; f < 4; ++f) {
+            Result<int64_t> id = texts.Id(db, s.addText, fields[f]);
+            if (!id) {
+                return id.error();
+            }
+            textIds[f] = *id;
+        }
+        s.addReceipt.Bind(1, fileId)
+            .Bind(2, static_cast<int64_t>(r.Number))
+            .BindBlob(3, std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()))
+            .Bind(4, occurrence)
+            .Bind(5, time ? *time : static_cast<int64_t>(file.info.st_mtime))
+            .Bind(6, int64_t{time ? 0 : 1})
+            .Bind(7, r.Date)
+            .Bind(8, textIds[0])
+            .Bind(9, r.Quantity)
+            .Bind(10, r.Price)
+            .Bind(11, KindOf(r.OrderType))
+            .Bind(12, textIds[1])
+            .Bind(13, textIds[2])
+            .Bind(14, textIds[3]);
+        if (Status error = s.addReceipt.Run()) {
+            return error;
+        }
+        counts.added += db.Changes();
+    }
+    return std::nullopt;
 }
 
 // Files are committed in batches of a fraction of a second: a commit per file would spend most
@@ -350,7 +348,6 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
         sqlite::Database& db;
         ~RestoreCache() { (void)db.Execute("PRAGMA cache_size = -2000"); }
     } restoreCache{db};
-    db_->facts.Invalidate();
     ScanReport report;
     report.files = static_cast<int64_t>(names->size());
     std::unordered_set<std::string> listed;
@@ -409,6 +406,9 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
         }
     }
     commit();
+    if (report.read > 0) {
+        db_->facts.Invalidate();  // its own commits do not show in the data version
+    }
     std::vector<int64_t> gone;
     for (const auto& [path, file] : *known) {
         if (!listed.contains(path)) {

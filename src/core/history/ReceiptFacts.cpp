@@ -125,13 +125,13 @@ Status ReceiptFacts::Load(sqlite::Database& db) {
         })) {
         return failed;
     }
-    std::vector<std::string> fileNames(1);
+    fileNames_.assign(1, std::string());
     if (Status failed = EachRow(db, "SELECT id, name FROM files", [&](sqlite::Statement& row) {
             const size_t id = static_cast<size_t>(SmallId(row.Int(0)));
-            if (id >= fileNames.size()) {
-                fileNames.resize(id + 1);
+            if (id >= fileNames_.size()) {
+                fileNames_.resize(id + 1);
             }
-            fileNames[id] = std::string(row.Text(1));
+            fileNames_[id] = std::string(row.Text(1));
         })) {
         return failed;
     }
@@ -153,8 +153,9 @@ Status ReceiptFacts::Load(sqlite::Database& db) {
     std::sort(facts_.begin(), facts_.end(), [](const Fact& a, const Fact& b) {
         return a.time != b.time ? a.time < b.time : a.id < b.id;
     });
-    textRanks_ = Ranks(texts_);
-    fileRanks_ = Ranks(fileNames);
+    textRanks_.clear();
+    fileRanks_.clear();
+    matchingValid_ = false;
     return std::nullopt;
 }
 
@@ -163,16 +164,17 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
     if (Status failed = Refresh(db)) {
         return *failed;
     }
-    // The texts that hold the filter text; a receipt matches when one of its four does.
-    std::vector<bool> matching;
-    if (!filter.text.empty()) {
+    // The texts that hold the filter text; a receipt matches when one of its four does. The
+    // page asks several times with the same text: the last answer is kept.
+    if (!filter.text.empty() && (matchingValid_ ? filter.text != matchingText_ : true)) {
         Result<sqlite::Statement> query =
             sqlite::Statement::Prepare(db, "SELECT id FROM texts WHERE instr(folded, ?1) > 0");
         if (!query) {
             return query.error();
         }
         query->Bind(1, FoldCase(filter.text));
-        matching.assign(texts_.size(), false);
+        matching_.assign(texts_.size(), false);
+        matchingValid_ = false;
         while (true) {
             Result<bool> row = query->Step();
             if (!row) {
@@ -182,11 +184,14 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
                 break;
             }
             const size_t id = static_cast<size_t>(SmallId(query->Int(0)));
-            if (id < matching.size()) {
-                matching[id] = true;
+            if (id < matching_.size()) {
+                matching_[id] = true;
             }
         }
+        matchingText_ = filter.text;
+        matchingValid_ = true;
     }
+    const std::vector<bool>& matching = matching_;
     const auto matches = [&](int32_t id) {
         return static_cast<size_t>(id) < matching.size() && matching[static_cast<size_t>(id)];
     };
@@ -215,6 +220,13 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
         selected.push_back(&*f);
     }
     return selected;
+}
+
+void ReceiptFacts::PrepareRanks() {
+    if (textRanks_.empty()) {
+        textRanks_ = Ranks(texts_);
+        fileRanks_ = Ranks(fileNames_);
+    }
 }
 
 const std::string& ReceiptFacts::Text(int32_t id) const {

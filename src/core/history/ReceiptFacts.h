@@ -40,6 +40,9 @@ public:
     Result<std::vector<const Fact*>> Select(sqlite::Database& db, const SalesFilter& filter);
 
     const std::string& Text(int32_t id) const;
+    // Sorts the texts and file names for the two calls below; only a table sorted by one of
+    // them needs it.
+    void PrepareRanks();
     // Where a text sorts: equal for texts equal but for ASCII case.
     int32_t TextRank(int32_t id) const;
     int32_t FileRank(int32_t id) const;
@@ -50,9 +53,13 @@ private:
     bool valid_ = false;
     int64_t dataVersion_ = -1;
     std::vector<Fact> facts_;
-    std::vector<std::string> texts_;  // by id; ids are small and dense
+    std::vector<std::string> texts_;      // by id; ids are small and dense
+    std::vector<std::string> fileNames_;  // by id
     std::vector<int32_t> textRanks_;
     std::vector<int32_t> fileRanks_;
+    std::string matchingText_;    // the last filter text
+    std::vector<bool> matching_;  // by text id: holds it
+    bool matchingValid_ = false;
 };
 
 // The receipts' sums, exact in 128 bits and saturated at the 64-bit limits only at the end.

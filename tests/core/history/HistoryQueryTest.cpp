@@ -130,6 +130,25 @@ TEST_F(HistoryQuery, SummaryCountsTheSelection) {
     }
 }
 
+TEST_F(HistoryQuery, SameTextFilterSeesWhatALaterScanAdded) {
+    EXPECT_EQ(SummaryOf({.text = "jug"}).receipts, 0);
+    WriteMail("q3.txt", Mail({{.item = "Clay Jug", .date = "2024-02-01"}}));
+    Scan();
+    EXPECT_EQ(SummaryOf({.text = "jug"}).receipts, 1);
+
+    // Seen through another connection too.
+    std::unique_ptr<SalesHistory> other = test::OpenHistory(dbPath);
+    ASSERT_TRUE(other);
+    Result<SalesSummary> before = other->Summary({.text = "bowl"});
+    ASSERT_TRUE(before.ok());
+    EXPECT_EQ(before->receipts, 0);
+    WriteMail("q4.txt", Mail({{.item = "Bowl", .date = "2024-02-02"}}));
+    Scan();
+    Result<SalesSummary> after = other->Summary({.text = "bowl"});
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after->receipts, 1);
+}
+
 TEST_F(HistoryQuery, BucketsCoverEveryLocalDayOrWeekAndAddUpToTheSummary) {
     std::vector<GoldBucket> days;
     for (int d = 0; d < 10; ++d) {
@@ -286,6 +305,13 @@ TEST_F(HistoryQuery, RowIdsSortByEveryColumnAndDescendingIsTheReverse) {
     }
     EXPECT_EQ(Ids({.orders = OrderKind::Sold, .text = "iron"}, SalesColumn::Price, false),
               (std::vector<int64_t>{1, 2}));
+
+    // New texts and files after a scan take their places too.
+    WriteMail("q1b.txt", Mail({{.item = "Jug", .buyer = "Bo", .date = "2024-01-05"}}));
+    Scan();
+    EXPECT_EQ(Ids({}, SalesColumn::Item, true), (std::vector<int64_t>{1, 2, 7, 6, 4, 5, 3}));
+    EXPECT_EQ(Ids({}, SalesColumn::Buyer, true), (std::vector<int64_t>{6, 1, 4, 5, 7, 2, 3}));
+    EXPECT_EQ(Ids({}, SalesColumn::MailFile, true), (std::vector<int64_t>{1, 2, 3, 7, 4, 5, 6}));
 }
 
 TEST_F(HistoryQuery, RowsByIdKeepTheAskedOrderAndSkipUnknownIds) {
