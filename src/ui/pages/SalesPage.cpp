@@ -1,27 +1,20 @@
 #include "ui/pages/SalesPage.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <map>
 
 #include "platform/Dialogs.h"
 #include "platform/PreferenceKeys.h"
@@ -29,7 +22,7 @@
 #include "platform/SalesHistoryService.h"
 #include "ui/sales/SalesChart.h"
 #include "ui/sales/SalesNumbers.h"
-#include "ui/sales/SalesPeriod.h"
+#include "ui/sales/SalesSelectionBar.h"
 #include "ui/sales/SalesSnapshot.h"
 #include "ui/sales/SalesTableModel.h"
 #include "ui/sales/SalesTables.h"
@@ -39,7 +32,6 @@ namespace vendlore {
 namespace {
 
 constexpr int kTopCount = 100;
-constexpr int kTextSettleMs = 250;
 constexpr int kChartLines = 8;  // the chart's least height, in lines of text
 
 enum Page { kUnknownPage, kEmptyPage, kContentPage };
@@ -54,8 +46,7 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
       notice_(new QLabel),
-      stack_(new QStackedWidget),
-      textSettle_(new QTimer(this)) {
+      stack_(new QStackedWidget) {
     setObjectName(QStringLiteral("salesPage"));
     notice_->setObjectName(QStringLiteral("historyNotice"));
     notice_->setTextFormat(Qt::PlainText);  // it names paths and errors
@@ -75,10 +66,6 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     stack->addWidget(stack_, 1);
     fitToFont();
 
-    textSettle_->setSingleShot(true);
-    textSettle_->setInterval(kTextSettleMs);
-    connect(textSettle_, &QTimer::timeout, this, &SalesPage::refresh);
-
     SalesHistoryService* sales = context_.sales;
     if (sales == nullptr) {
         showState();
@@ -97,95 +84,9 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     }
 }
 
-QWidget* SalesPage::buildControls() {
-    period_ = new QComboBox;
-    period_->setObjectName(QStringLiteral("periodChoice"));
-    period_->setAccessibleName(QStringLiteral("Period"));
-    for (const PeriodOption& option : kPeriodOptions) {
-        period_->addItem(QString::fromUtf8(option.label), static_cast<int>(option.period));
-    }
-    period_->setCurrentIndex(period_->findData(static_cast<int>(Period::Everything)));
-
-    const QDate today = QDate::currentDate();
-    from_ = new QDateEdit(today.addDays(-29));
-    to_ = new QDateEdit(today);
-    for (QDateEdit* edit : {from_, to_}) {
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        connect(edit, &QDateEdit::dateChanged, this, &SalesPage::refresh);
-    }
-    from_->setObjectName(QStringLiteral("fromDate"));
-    from_->setAccessibleName(QStringLiteral("From"));
-    to_->setObjectName(QStringLiteral("toDate"));
-    to_->setAccessibleName(QStringLiteral("To"));
-    // A row of its own, shown for a range only: the page must fit the window's first size.
-    auto* range = new QWidget;
-    range->setObjectName(QStringLiteral("rangeRow"));
-    auto* fromLabel = new QLabel(QStringLiteral("Fro&m:"));
-    fromLabel->setBuddy(from_);
-    auto* toLabel = new QLabel(QStringLiteral("&To:"));
-    toLabel->setBuddy(to_);
-    auto* rangeLayout = new QHBoxLayout(range);
-    rangeLayout->setContentsMargins(0, 0, 0, 0);
-    rangeLayout->addWidget(fromLabel);
-    rangeLayout->addWidget(from_);
-    rangeLayout->addWidget(toLabel);
-    rangeLayout->addWidget(to_);
-    rangeLayout->addStretch();
-    range->hide();
-    connect(period_, &QComboBox::currentIndexChanged, this, [this, range] {
-        range->setVisible(period_->currentData().toInt() == static_cast<int>(Period::Range));
-        refresh();
-    });
-
-    orders_ = new QComboBox;
-    orders_->setObjectName(QStringLiteral("orderChoice"));
-    orders_->setAccessibleName(QStringLiteral("Order type"));
-    orders_->addItem(QStringLiteral("Sold and bought"), static_cast<int>(OrderKind::Both));
-    orders_->addItem(QStringLiteral("Sold"), static_cast<int>(OrderKind::Sold));
-    orders_->addItem(QStringLiteral("Bought"), static_cast<int>(OrderKind::Bought));
-    connect(orders_, &QComboBox::currentIndexChanged, this, &SalesPage::refresh);
-
-    text_ = new QLineEdit;
-    text_->setObjectName(QStringLiteral("salesFilter"));
-    text_->setAccessibleName(QStringLiteral("Filter"));
-    text_->setPlaceholderText(QStringLiteral("Item, buyer, seller or location"));
-    text_->setClearButtonEnabled(true);
-    // Typing waits for a pause; Return asks at once.
-    connect(text_, &QLineEdit::textEdited, textSettle_, qOverload<>(&QTimer::start));
-    connect(text_, &QLineEdit::returnPressed, this, &SalesPage::refresh);
-    connect(text_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty()) {
-            refresh();  // the clear button
-        }
-    });
-
-    auto* periodLabel = new QLabel(QStringLiteral("&Period:"));
-    periodLabel->setBuddy(period_);
-    auto* ordersLabel = new QLabel(QStringLiteral("&Orders:"));
-    ordersLabel->setBuddy(orders_);
-    auto* textLabel = new QLabel(QStringLiteral("F&ilter:"));
-    textLabel->setBuddy(text_);
-
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(periodLabel);
-    choices->addWidget(period_);
-    choices->addSpacing(choices->spacing());
-    choices->addWidget(ordersLabel);
-    choices->addWidget(orders_);
-    choices->addSpacing(choices->spacing());
-    choices->addWidget(textLabel);
-    choices->addWidget(text_, 1);
-    auto* controls = new QWidget;
-    auto* layout = new QVBoxLayout(controls);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(choices);
-    layout->addWidget(range);
-    return controls;
-}
-
 QWidget* SalesPage::buildContent() {
-    QWidget* controls = buildControls();
+    selection_ = new SalesSelectionBar;
+    connect(selection_, &SalesSelectionBar::changed, this, &SalesPage::refresh);
 
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("salesSummary"));
@@ -261,7 +162,7 @@ QWidget* SalesPage::buildContent() {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(controls);
+    layout->addWidget(selection_);
     layout->addLayout(summaryRow);
     layout->addWidget(exportNote_);
     layout->addWidget(split, 1);
@@ -319,10 +220,6 @@ void SalesPage::fitToFont() {
     title.setBold(true);
     emptyTitle_->setFont(title);
     chart_->setMinimumHeight(kChartLines * metrics.lineSpacing());
-    // Each may give up width down to a few characters before the page widens the window.
-    period_->setMinimumWidth(metrics.averageCharWidth() * 9);
-    orders_->setMinimumWidth(metrics.averageCharWidth() * 9);
-    text_->setMinimumWidth(metrics.averageCharWidth() * 9);
     scanBar_->setFixedWidth(metrics.averageCharWidth() * 12);
     const int rowHeight = metrics.height() + metrics.height() / 3;
     for (QTableView* view : {table_, itemsView_, buyersView_}) {
@@ -348,20 +245,12 @@ void SalesPage::fitToFont() {
 }
 
 SalesFilter SalesPage::filter() const {
-    const auto period = static_cast<Period>(period_->currentData().toInt());
-    const PeriodDays days = DaysOf(period, QDate::currentDate(), from_->date(), to_->date());
-    SalesFilter filter;
-    filter.from = StartOf(days.first);
-    filter.to = EndOf(days.last);
-    filter.orders = static_cast<OrderKind>(orders_->currentData().toInt());
-    filter.text = text_->text().trimmed().toStdString();
-    return filter;
+    return selection_->filter();
 }
 
 // One read at a time: asked again while one is under way, the page asks once more when it
 // answers, with the selection as it is then. Typing never piles up reads on the worker.
 void SalesPage::refresh() {
-    textSettle_->stop();
     if (context_.sales == nullptr) {
         return;
     }
@@ -413,10 +302,8 @@ void SalesPage::showSnapshot(SalesSnapshot snapshot) {
     summary_->setText(SummaryText(snapshot.summary));
 
     // The chart spans the chosen period, or, for everything, the receipts' own days.
-    const auto chosen = static_cast<Period>(period_->currentData().toInt());
-    const QDate today = QDate::currentDate();
-    const PeriodDays period = DaysOf(chosen, today, from_->date(), to_->date());
-    const ChartDays days = ChartDaysOf(snapshot, period.first, period.last, today);
+    const PeriodDays period = selection_->days();
+    const ChartDays days = ChartDaysOf(snapshot, period.first, period.last, QDate::currentDate());
     const OrderKind orders = snapshot.filter.orders;
     chart_->setBuckets(days.buckets, days.step, days.first, days.last, orders != OrderKind::Bought,
                        orders != OrderKind::Sold);

@@ -7,20 +7,17 @@
 #include "core/history/SalesHistory.h"
 #include "ui/pages/Page.h"
 
-class QComboBox;
-class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
-class QTimer;
 
 namespace vendlore {
 
 class SalesChart;
+class SalesSelectionBar;
 class SalesTableModel;
 struct SalesSnapshot;
 
@@ -44,7 +41,6 @@ protected:
 private:
     enum class State { Unknown, Unavailable, NoFolder, Reading, NoReceipts, Receipts };
 
-    QWidget* buildControls();
     QWidget* buildContent();
     QWidget* buildEmptyPanel();
     void fitToFont();
@@ -75,13 +71,7 @@ private:
 
     QLabel* notice_;
     QStackedWidget* stack_;
-    // Controls.
-    QComboBox* period_;
-    QDateEdit* from_;
-    QDateEdit* to_;
-    QComboBox* orders_;
-    QLineEdit* text_;
-    QTimer* textSettle_;
+    SalesSelectionBar* selection_;
     // Results.
     QLabel* summary_;
     QLabel* scanNote_;
