@@ -193,6 +193,12 @@ TEST_F(SalesPageTest, FilterNarrowsTableAndSummary) {
         EXPECT_TRUE(WaitUntil([&] { return Summary() == row.summary; })) << Summary().toStdString();
         EXPECT_EQ(Column(1), row.items);
     }
+    // Typed without Return: taken after a pause in typing.
+    auto* edit = Find<QLineEdit>("salesFilter");
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("lantern"));
+    EXPECT_TRUE(WaitUntil([&] { return Summary().startsWith("1 receipt \u2014 300 gold"); }))
+        << Summary().toStdString();
 }
 
 TEST_F(SalesPageTest, ChartSumsEqualTheSummary) {
