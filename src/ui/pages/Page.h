@@ -18,6 +18,7 @@ namespace vendlore {
 
 class AutoUploader;
 class Preferences;
+class SalesHistoryService;
 class UploadQueue;
 
 // What a page needs from the running client besides its window. Tests point the services at
@@ -35,7 +36,10 @@ struct PageContext {
     UploadQueue* uploads = nullptr;
     // Automatic upload; nullptr: the page offers no automatic upload.
     AutoUploader* autoUpload = nullptr;
-    AutostartFile autostart;  // starts the client with the desktop session
+    AutostartFile autostart;               // starts the client with the desktop session
+    SalesHistoryService* sales = nullptr;  // the receipt archive; none in tests that need none
+    // Shows another page as if its navigation row were chosen; the main window sets it.
+    std::function<void(const QString& pageId)> showPage;
 
     // The services of the real client.
     static PageContext FromBuild(Preferences& preferences);

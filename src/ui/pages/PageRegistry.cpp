@@ -1,5 +1,6 @@
 #include "ui/pages/Page.h"
 #include "ui/pages/ProcessPage.h"
+#include "ui/pages/SalesPage.h"
 #include "ui/pages/SettingsPage.h"
 #include "ui/pages/WelcomePage.h"
 
@@ -10,6 +11,7 @@ const std::map<QString, Page>& Pages() {
         {QStringLiteral("welcome"), Page{QStringLiteral("Welcome"), QString(), welcomeScreen}},
         {QStringLiteral("settings"), Page{QStringLiteral("Settings"), QString(), settingsScreen}},
         {QStringLiteral("process"), Page{QStringLiteral("Process"), QString(), processScreen}},
+        {QStringLiteral("sales"), Page{QStringLiteral("Sales"), QString(), salesScreen}},
     };
     return pages;
 }
@@ -17,7 +19,8 @@ const std::map<QString, Page>& Pages() {
 const std::map<QString, std::vector<QString>>& PageIndex() {
     static const std::map<QString, std::vector<QString>> index = {
         {QString(),
-         {QStringLiteral("welcome"), QStringLiteral("settings"), QStringLiteral("process")}},
+         {QStringLiteral("welcome"), QStringLiteral("settings"), QStringLiteral("process"),
+          QStringLiteral("sales")}},
     };
     return index;
 }

@@ -61,6 +61,11 @@ MainWindow::MainWindow(PageContext context, QWidget* parent, bool selectStoredPa
     buildMenu();
 
     context.window = this;
+    // Queued: the page that asks is replaced, and it may still be handling the click.
+    context.showPage = [this](const QString& pageId) {
+        QMetaObject::invokeMethod(
+            this, [this, pageId] { SelectPage(navigation_, pageId); }, Qt::QueuedConnection);
+    };
     pageArea_ = new PageArea(std::move(context));
     pageArea_->setObjectName(QStringLiteral("pageArea"));
     navigation_ = makeNav([this](const Page& page) { pageArea_->setPage(page); },

@@ -100,10 +100,13 @@ QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious,
 }
 
 void SelectStoredPage(QWidget* navigation, Preferences& preferences) {
+    SelectPage(navigation, preferences.String(kCurrentPageKey, QStringLiteral("welcome")));
+}
+
+void SelectPage(QWidget* navigation, const QString& pageId) {
     auto* tree = navigation->findChild<QTreeWidget*>(QStringLiteral("navigationTree"));
-    const QString stored = preferences.String(kCurrentPageKey, QStringLiteral("welcome"));
     for (int k = 0; k < tree->topLevelItemCount(); ++k) {
-        if (tree->topLevelItem(k)->data(0, kIdRole).toString() == stored) {
+        if (tree->topLevelItem(k)->data(0, kIdRole).toString() == pageId) {
             tree->setCurrentItem(tree->topLevelItem(k));
             return;
         }

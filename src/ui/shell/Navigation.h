@@ -20,4 +20,7 @@ QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious,
 // makeNav, which shows it; an unknown id selects nothing.
 void SelectStoredPage(QWidget* navigation, Preferences& preferences);
 
+// Selects the row of `pageId`, which shows its page and stores it; an unknown id selects nothing.
+void SelectPage(QWidget* navigation, const QString& pageId);
+
 }  // namespace vendlore

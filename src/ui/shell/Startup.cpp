@@ -8,12 +8,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "core/history/HistoryPath.h"
 #include "core/log/LineLogger.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/AppearanceWatcher.h"
 #include "platform/AutoUploader.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
+#include "platform/SalesHistoryService.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
 #include "platform/UploadQueue.h"
@@ -133,7 +135,10 @@ Client::Client(Preferences& preferences, const ClientStart& start)
     if (start.pageServices) {
         start.pageServices(context);
     }
-    // Both outlive the window and its pages, which only point at them.
+    // These outlive the window and its pages, which only point at them. Ending, the archive
+    // stops a scan at the next mail file.
+    sales_ = std::make_unique<SalesHistoryService>(HistoryPath(build::kAppId), preferences);
+    context.sales = sales_.get();
     uploads_ = std::make_unique<UploadQueue>();
     autoUpload_ = std::make_unique<AutoUploader>(*uploads_, preferences, AutoUploadSetup(context),
                                                  start.autoUploadTimings);
@@ -155,6 +160,17 @@ Client::Client(Preferences& preferences, const ClientStart& start)
                      [&tray, &autoUpload] { tray.setToolTip(autoUpload.toolTip()); });
     QObject::connect(&autoUpload, &AutoUploader::failed, &tray, &TrayIcon::notifyFailure);
     QObject::connect(&tray, &TrayIcon::uploadNowRequested, &autoUpload, &AutoUploader::uploadNow);
+
+    // The archive reads what each batch and each change of the folder may have brought.
+    SalesHistoryService& sales = *sales_;
+    QObject::connect(uploads_.get(), &UploadQueue::batchFinished, &sales,
+                     [&sales](const UploadBatchOutcome& outcome) {
+                         if (outcome.end != UploadBatchOutcome::End::Aborted) {
+                             sales.ScanStoredFolder();  // an aborted batch means the client ends
+                         }
+                     });
+    QObject::connect(&autoUpload, &AutoUploader::folderChanged, &sales,
+                     &SalesHistoryService::ScanStoredFolder);
 
     // The main window ends the program itself when closing it should; with the tray the client
     // runs on with no window open, and a dialog closed then must not end it.

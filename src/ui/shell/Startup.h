@@ -17,6 +17,7 @@ namespace vendlore {
 
 class MainWindow;
 class Preferences;
+class SalesHistoryService;
 class SingleInstance;
 class UploadQueue;
 
@@ -74,6 +75,7 @@ private:
     Preferences& preferences_;
     ClientStart start_;
     // In this order: each outlives those after it, which point at it.
+    std::unique_ptr<SalesHistoryService> sales_;
     std::unique_ptr<UploadQueue> uploads_;
     std::unique_ptr<AutoUploader> autoUpload_;
     std::unique_ptr<TrayIcon> tray_;

@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
 #include "platform/PreferenceKeys.h"
+#include "platform/SalesHistoryService.h"
 #include "platform/Theme.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/PageArea.h"
@@ -110,17 +113,19 @@ TEST_F(Navigation, StartsOnTheStoredPage) {
     }
 }
 
-TEST_F(Navigation, TreeListsThreePagesWithoutExpanders) {
+TEST_F(Navigation, TreeListsFourPagesWithoutExpanders) {
     Answer("v0.6.2", std::nullopt);
     const auto window = ShowMainWindow();
     QTreeWidget* tree = Tree(*window);
     ASSERT_NE(tree, nullptr);
 
     EXPECT_FALSE(tree->rootIsDecorated());
-    const std::pair<QString, QString> expected[] = {
-        {"Welcome", "welcome"}, {"Settings", "settings"}, {"Process", "process"}};
-    ASSERT_EQ(tree->topLevelItemCount(), 3);
-    for (int k = 0; k < 3; ++k) {
+    const std::pair<QString, QString> expected[] = {{"Welcome", "welcome"},
+                                                    {"Settings", "settings"},
+                                                    {"Process", "process"},
+                                                    {"Sales", "sales"}};
+    ASSERT_EQ(tree->topLevelItemCount(), std::ssize(expected));
+    for (int k = 0; k < std::ssize(expected); ++k) {
         SCOPED_TRACE(k);
         const QTreeWidgetItem* item = tree->topLevelItem(k);
         EXPECT_EQ(item->text(0), expected[k].first);
@@ -165,6 +170,28 @@ TEST_F(Navigation, ChoosingWelcomeAfterAnotherPageRebuildsIt) {
     EXPECT_NE(rebuilt->findChild<QLabel*>("updateLink"), nullptr);
     EXPECT_EQ(RequestedPaths(),
               (std::vector<std::string>{kMessagePath, kVersionPath, kMessagePath, kVersionPath}));
+}
+
+TEST_F(Navigation, SalesPageWithoutAMailFolderLeadsToTheMailFolderPage) {
+    ASSERT_FALSE(preferences_.SetString(kCurrentPageKey, QStringLiteral("sales")).has_value());
+    SalesHistoryService sales(folder_.Path("history.sqlite3"), preferences_);
+    PageContext context = PageContext::FromBuild(preferences_);
+    context.release = release_;
+    context.sales = &sales;
+    MainWindow window(std::move(context));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(Title(window), "Sales");
+
+    QPushButton* setFolder = nullptr;
+    ASSERT_TRUE(test::WaitUntil([&] {
+        setFolder = window.findChild<QPushButton*>("setFolderButton");
+        return setFolder != nullptr && setFolder->isVisible();
+    }));
+    QTest::mouseClick(setFolder, Qt::LeftButton);
+    EXPECT_TRUE(test::WaitUntil([&] { return Title(window) == "Settings"; }));
+    EXPECT_EQ(Tree(window)->currentItem()->text(0), "Settings");
+    EXPECT_EQ(StoredPageOnDisk(), "settings");
 }
 
 TEST_F(Navigation, KeepsItsRowsWholeWhenTheScaleGrows) {

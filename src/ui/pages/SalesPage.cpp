@@ -1,0 +1,523 @@
+#include "ui/pages/SalesPage.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "platform/Dialogs.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/Preferences.h"
+#include "platform/SalesHistoryService.h"
+#include "ui/sales/SalesChart.h"
+#include "ui/sales/SalesNumbers.h"
+#include "ui/sales/SalesSelectionBar.h"
+#include "ui/sales/SalesSnapshot.h"
+#include "ui/sales/SalesTableModel.h"
+#include "ui/sales/SalesTables.h"
+
+namespace vendlore {
+
+namespace {
+
+constexpr int kTopCount = 100;
+constexpr int kChartLines = 8;  // the chart's least height, in lines of text
+
+enum Page { kUnknownPage, kEmptyPage, kContentPage };
+
+}  // namespace
+
+QWidget* salesScreen(const PageContext& context) {
+    return new SalesPage(context);
+}
+
+SalesPage::SalesPage(PageContext context, QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      notice_(new QLabel),
+      stack_(new QStackedWidget) {
+    setObjectName(QStringLiteral("salesPage"));
+    notice_->setObjectName(QStringLiteral("historyNotice"));
+    notice_->setTextFormat(Qt::PlainText);  // it names paths and errors
+    notice_->setWordWrap(true);
+    notice_->setAccessibleName(QStringLiteral("Sales history notice"));
+    notice_->setFrameShape(QFrame::StyledPanel);
+    notice_->setMargin(notice_->fontMetrics().averageCharWidth());
+    notice_->hide();
+
+    auto* unknown = new QWidget;  // until the archive first answers: nothing to flash
+    stack_->insertWidget(kUnknownPage, unknown);
+    stack_->insertWidget(kEmptyPage, buildEmptyPanel());
+    stack_->insertWidget(kContentPage, buildContent());
+
+    auto* stack = new QVBoxLayout(this);
+    stack->addWidget(notice_);
+    stack->addWidget(stack_, 1);
+    fitToFont();
+
+    SalesHistoryService* sales = context_.sales;
+    if (sales == nullptr) {
+        showState();
+        return;
+    }
+    connect(sales, &SalesHistoryService::scanStarted, this, &SalesPage::scanStarted);
+    connect(sales, &SalesHistoryService::scanProgress, this, &SalesPage::scanProgressed);
+    connect(sales, &SalesHistoryService::scanFinished, this, &SalesPage::scanFinished);
+    connect(sales, &SalesHistoryService::noticeChanged, this, &SalesPage::showNotice);
+    connect(sales, &SalesHistoryService::forgotten, this, &SalesPage::forgotten);
+    showNotice();
+    // Then what came into the folder since the last scan: see refresh().
+    refresh();
+    if (sales->scanning()) {
+        scanStarted();
+    }
+}
+
+QWidget* SalesPage::buildContent() {
+    selection_ = new SalesSelectionBar;
+    connect(selection_, &SalesSelectionBar::changed, this, &SalesPage::refresh);
+
+    summary_ = new QLabel;
+    summary_->setObjectName(QStringLiteral("salesSummary"));
+    summary_->setAccessibleName(QStringLiteral("Summary"));
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setWordWrap(true);  // a narrow window shows it on two lines
+    scanNote_ = new QLabel(QStringLiteral("Reading new mail\u2026"));
+    scanNote_->setObjectName(QStringLiteral("scanNote"));
+    scanNote_->hide();
+    scanBar_ = new QProgressBar;
+    scanBar_->setObjectName(QStringLiteral("scanProgress"));
+    scanBar_->setAccessibleName(QStringLiteral("Reading new mail"));
+    scanBar_->setTextVisible(false);
+    scanBar_->setRange(0, 0);
+    scanBar_->hide();
+    export_ = new QPushButton(QStringLiteral("Export\u2026"));
+    export_->setObjectName(QStringLiteral("exportButton"));
+    export_->setAccessibleName(export_->text());
+    export_->setAccessibleDescription(QStringLiteral("Save the shown receipts as a CSV file"));
+    connect(export_, &QPushButton::clicked, this, &SalesPage::exportSelection);
+    forget_ = new QPushButton(QStringLiteral("Forget History\u2026"));
+    forget_->setObjectName(QStringLiteral("forgetButton"));
+    forget_->setAccessibleName(forget_->text());
+    forget_->setAccessibleDescription(QStringLiteral("Delete every receipt kept so far"));
+    connect(forget_, &QPushButton::clicked, this, &SalesPage::askToForget);
+
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(summary_, 1);
+    summaryRow->addWidget(scanNote_);
+    summaryRow->addWidget(scanBar_);
+    summaryRow->addWidget(export_);
+    summaryRow->addWidget(forget_);
+
+    chart_ = new SalesChart;
+    model_ = new SalesTableModel(
+        [this](uint64_t generation, int block, std::vector<int64_t> ids) {
+            requestBlock(generation, block, std::move(ids));
+        },
+        this);
+    table_ = MakeSalesTable(QStringLiteral("receiptsTable"), QStringLiteral("Receipts"));
+    table_->setModel(model_);
+    table_->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);  // newest first
+    // Only now: setting the first order must not read the archive once more.
+    connect(model_, &SalesTableModel::sortRequested, this, &SalesPage::refresh);
+
+    items_ = MakeItemsModel(this);
+    buyers_ = MakeBuyersModel(this);
+    itemsView_ = MakeTotalsTable(items_, QStringLiteral("topItems"), QStringLiteral("Top items"));
+    buyersView_ =
+        MakeTotalsTable(buyers_, QStringLiteral("topBuyers"), QStringLiteral("Top buyers"));
+
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("salesTabs"));
+    tabs->setDocumentMode(true);
+    tabs->addTab(table_, QStringLiteral("&Receipts"));
+    tabs->addTab(itemsView_, QStringLiteral("Top &Items"));
+    tabs->addTab(buyersView_, QStringLiteral("Top &Buyers"));
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("salesSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(chart_);
+    split->addWidget(tabs);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+
+    exportNote_ = new QLabel;
+    exportNote_->setObjectName(QStringLiteral("exportNote"));
+    exportNote_->setTextFormat(Qt::PlainText);  // a path
+    exportNote_->hide();
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(selection_);
+    layout->addLayout(summaryRow);
+    layout->addWidget(exportNote_);
+    layout->addWidget(split, 1);
+    return content;
+}
+
+QWidget* SalesPage::buildEmptyPanel() {
+    emptyTitle_ = new QLabel;
+    emptyTitle_->setObjectName(QStringLiteral("emptyTitle"));
+    emptyTitle_->setTextFormat(Qt::PlainText);
+    emptyTitle_->setAlignment(Qt::AlignHCenter);
+    emptyText_ = new QLabel;
+    emptyText_->setObjectName(QStringLiteral("emptyText"));
+    emptyText_->setTextFormat(Qt::PlainText);  // may hold an error naming a path
+    emptyText_->setWordWrap(true);
+    emptyText_->setAlignment(Qt::AlignHCenter);
+    emptyBar_ = new QProgressBar;
+    emptyBar_->setObjectName(QStringLiteral("emptyProgress"));
+    emptyBar_->setAccessibleName(QStringLiteral("Reading the mail folder"));
+    emptyBar_->setRange(0, 0);
+    emptyBar_->setFormat(QStringLiteral("%v of %m mail files"));
+    setFolder_ = new QPushButton(QStringLiteral("Set the Mail Folder\u2026"));
+    setFolder_->setObjectName(QStringLiteral("setFolderButton"));
+    setFolder_->setAccessibleName(setFolder_->text());
+    connect(setFolder_, &QPushButton::clicked, this, [this] {
+        if (context_.showPage) {
+            context_.showPage(QStringLiteral("settings"));
+        }
+    });
+
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("emptyPanel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->addStretch(1);
+    layout->addWidget(emptyTitle_);
+    layout->addWidget(emptyText_);
+    layout->addWidget(emptyBar_);
+    layout->addWidget(setFolder_, 0, Qt::AlignHCenter);
+    layout->addStretch(2);
+    return panel;
+}
+
+void SalesPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitToFont();
+    }
+}
+
+// Sizes that follow the text size: the appearance scale arrives as a font change.
+void SalesPage::fitToFont() {
+    const QFontMetrics metrics(font());
+    QFont title = font();
+    title.setPointSizeF(title.pointSizeF() * 1.3);
+    title.setBold(true);
+    emptyTitle_->setFont(title);
+    chart_->setMinimumHeight(kChartLines * metrics.lineSpacing());
+    scanBar_->setFixedWidth(metrics.averageCharWidth() * 12);
+    const int rowHeight = metrics.height() + metrics.height() / 3;
+    for (QTableView* view : {table_, itemsView_, buyersView_}) {
+        view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    }
+    // Columns wide enough for what they usually hold, and for their title with its sort arrow.
+    const char* const samples[] = {"\u2248 2024-12-31 23:59",
+                                   "Masterwork Healing Potion",
+                                   "Quantity",
+                                   "9,999,999",
+                                   "Bought",
+                                   "Anonymous Buyer",
+                                   "Anonymous Buyer",
+                                   "Owl's Head, Stall 12",
+                                   "2024-12-31 vendor mail.txt"};
+    const int padding = 4 * metrics.averageCharWidth();
+    for (int column = 0; column < static_cast<int>(std::size(samples)); ++column) {
+        const int sample = metrics.horizontalAdvance(QString::fromUtf8(samples[column]));
+        const int title = metrics.horizontalAdvance(
+            model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        table_->setColumnWidth(column, std::max(sample, title) + padding);
+    }
+}
+
+SalesFilter SalesPage::filter() const {
+    return selection_->filter();
+}
+
+// One read at a time: asked again while one is under way, the page asks once more when it
+// answers, with the selection as it is then. Typing never piles up reads on the worker.
+void SalesPage::refresh() {
+    if (context_.sales == nullptr) {
+        return;
+    }
+    ++asked_;  // an answer under way is stale now
+    if (readUnderWay_) {
+        readAgain_ = true;
+        return;
+    }
+    readUnderWay_ = true;
+    const uint64_t asked = asked_;
+    context_.sales->Query<SalesSnapshot>(
+        this,
+        [filter = filter(), column = model_->sortColumn(), ascending = model_->ascending()](
+            SalesHistory& history) { return ReadSnapshot(history, filter, column, ascending); },
+        [this, asked](Result<SalesSnapshot> snapshot) {
+            readUnderWay_ = false;
+            if (readAgain_) {
+                readAgain_ = false;
+                refresh();
+                return;
+            }
+            if (asked != asked_) {
+                return;  // the archive was forgotten meanwhile
+            }
+            if (!scanAsked_) {
+                // After the first read, so that it does not compete with it for the disk.
+                scanAsked_ = true;
+                context_.sales->ScanStoredFolder();
+            }
+            // Said on the page, not in a dialog: every change of the selection asks again.
+            readProblem_ = snapshot ? QString()
+                                    : QStringLiteral("The sales history cannot be read: ") +
+                                          QString::fromStdString(snapshot.error().text);
+            showNotice();
+            if (!snapshot) {
+                scanAnswerDue_ = false;
+                anyStored_ = anyStored_.value_or(false);
+                showState();
+                return;
+            }
+            showSnapshot(std::move(*snapshot));
+        });
+}
+
+void SalesPage::showSnapshot(SalesSnapshot snapshot) {
+    anyStored_ = snapshot.anyStored;
+    scanAnswerDue_ = false;
+    shownFilter_ = snapshot.filter;
+    summary_->setText(SummaryText(snapshot.summary));
+
+    // The chart spans the chosen period, or, for everything, the receipts' own days.
+    const PeriodDays period = selection_->days();
+    const ChartDays days = ChartDaysOf(snapshot, period.first, period.last, QDate::currentDate());
+    const OrderKind orders = snapshot.filter.orders;
+    chart_->setBuckets(days.buckets, days.step, days.first, days.last, orders != OrderKind::Bought,
+                       orders != OrderKind::Sold);
+
+    model_->setIds(std::move(snapshot.ids), std::move(snapshot.firstRows));
+    showState();
+
+    const uint64_t asked = asked_;
+    context_.sales->Query<SalesTops>(
+        this,
+        [filter = snapshot.filter](SalesHistory& history) {
+            return ReadTops(history, filter, kTopCount);
+        },
+        [this, asked](Result<SalesTops> tops) {
+            if (asked == asked_ && tops) {
+                ShowItems(*items_, *itemsView_, tops->items);
+                ShowBuyers(*buyers_, *buyersView_, tops->buyers);
+            }
+        });
+}
+
+void SalesPage::requestBlock(uint64_t generation, int block, std::vector<int64_t> ids) {
+    if (context_.sales == nullptr) {
+        return;
+    }
+    // Asked from the view's painting: answered later, never inside data().
+    context_.sales->Query<std::vector<SalesRow>>(
+        this, [ids = std::move(ids)](SalesHistory& history) { return history.RowsById(ids); },
+        [this, generation, block](Result<std::vector<SalesRow>> rows) {
+            if (rows) {
+                model_->setBlock(generation, block, std::move(*rows));
+            } else {
+                model_->blockFailed(generation, block);
+            }
+        });
+}
+
+void SalesPage::scanStarted() {
+    emptyBar_->setRange(0, 0);
+    scanBar_->setRange(0, 0);
+    showState();
+}
+
+void SalesPage::scanProgressed(qint64 done, qint64 total) {
+    for (QProgressBar* bar : {emptyBar_, scanBar_}) {
+        bar->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
+        bar->setValue(static_cast<int>(std::min<qint64>(done, INT_MAX)));
+    }
+}
+
+void SalesPage::scanFinished(bool changed) {
+    if (changed || anyStored_ != true) {
+        // Until the archive answers, what the scan found is unknown: still reading, not empty.
+        scanAnswerDue_ = true;
+        refresh();
+    }
+    showState();
+}
+
+void SalesPage::forgotten() {
+    ++asked_;  // answers still under way describe the forgotten archive
+    readAgain_ = false;
+    anyStored_ = false;
+    scanAnswerDue_ = false;
+    shownFilter_.reset();
+    model_->setIds({});
+    items_->removeRows(0, items_->rowCount());
+    buyers_->removeRows(0, buyers_->rowCount());
+    summary_->clear();
+    exportNote_->hide();
+    showNotice();
+    showState();
+}
+
+void SalesPage::showNotice() {
+    QStringList lines;
+    QString reason;
+    if (context_.sales != nullptr && context_.sales->notice()) {
+        lines << QString::fromStdString(context_.sales->notice()->text);
+        reason = QString::fromStdString(context_.sales->notice()->reason);
+    }
+    if (!readProblem_.isEmpty()) {
+        lines << readProblem_;
+    }
+    notice_->setText(lines.join(QLatin1Char('\n')));
+    notice_->setToolTip(reason);
+    notice_->setVisible(!lines.isEmpty());
+}
+
+void SalesPage::showState() {
+    const bool scanning = context_.sales != nullptr && context_.sales->scanning();
+    State state = State::Unknown;
+    if (context_.sales == nullptr) {
+        state = State::Unavailable;
+    } else if (anyStored_ == true) {
+        state = State::Receipts;
+    } else if (context_.preferences->String(kMailDirKey).isEmpty()) {
+        state = anyStored_.has_value() ? State::NoFolder : State::Unknown;
+    } else if (scanning || scanAnswerDue_) {
+        state = State::Reading;
+    } else if (anyStored_.has_value()) {
+        state = State::NoReceipts;
+    }
+    scanNote_->setVisible(state == State::Receipts && scanning);
+    scanBar_->setVisible(state == State::Receipts && scanning);
+    emptyBar_->setVisible(state == State::Reading);
+    setFolder_->setVisible(state == State::NoFolder);
+    switch (state) {
+        case State::Unknown: stack_->setCurrentIndex(kUnknownPage); return;
+        case State::Receipts: stack_->setCurrentIndex(kContentPage); return;
+        case State::Unavailable:
+            emptyTitle_->setText(QStringLiteral("No sales history"));
+            emptyText_->setText(QStringLiteral("The sales history is not available."));
+            break;
+        case State::NoFolder:
+            emptyTitle_->setText(QStringLiteral("No mail folder yet"));
+            emptyText_->setText(QStringLiteral(
+                "Vendlore reads your vendors' receipts from the game's DiscardedMail folder and "
+                "keeps them here. Tell it where that folder is first."));
+            break;
+        case State::Reading:
+            emptyTitle_->setText(QStringLiteral("Reading your mail\u2026"));
+            emptyText_->setText(
+                QStringLiteral("Every vendor receipt in the mail folder is being kept. This "
+                               "takes a moment only the first time."));
+            break;
+        case State::NoReceipts: {
+            emptyTitle_->setText(QStringLiteral("No receipts yet"));
+            const QString problem = context_.sales->scanProblem();
+            emptyText_->setText(
+                problem.isEmpty()
+                    ? QStringLiteral("No vendor receipts were found in the mail folder yet. "
+                                     "They show up here once the game has put vendor mail in "
+                                     "the DiscardedMail folder.")
+                    : QStringLiteral("The mail folder could not be read: ") + problem);
+            break;
+        }
+    }
+    emptyTitle_->setAccessibleName(emptyTitle_->text());
+    emptyText_->setAccessibleName(emptyText_->text());
+    stack_->setCurrentIndex(kEmptyPage);
+}
+
+void SalesPage::exportSelection() {
+    const QString start =
+        QDir(QDir::homePath())
+            .filePath(
+                QStringLiteral("sales-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
+    auto* chooser = new QFileDialog(this, QStringLiteral("Export Receipts"), start,
+                                    QStringLiteral("CSV files (*.csv)"));
+    chooser->setObjectName(QStringLiteral("exportDialog"));
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    chooser->setDefaultSuffix(QStringLiteral("csv"));
+    chooser->selectFile(start);
+    // What the page shows when the button is pressed is what goes into the file.
+    connect(chooser, &QFileDialog::fileSelected, this, &SalesPage::writeExport);
+    OpenWindowModal(chooser);
+}
+
+void SalesPage::writeExport(const QString& path) {
+    if (context_.sales == nullptr || !shownFilter_) {
+        return;
+    }
+    export_->setEnabled(false);
+    exportNote_->setText(QStringLiteral("Exporting\u2026"));
+    exportNote_->show();
+    context_.sales->Query<bool>(
+        this,
+        [filter = *shownFilter_,
+         file = QFile::encodeName(path).toStdString()](SalesHistory& history) -> Result<bool> {
+            if (Status written = history.ExportCsv(filter, file)) {
+                return *written;
+            }
+            return true;
+        },
+        [this, path](Result<bool> written) {
+            export_->setEnabled(true);
+            if (!written) {
+                exportNote_->hide();
+                ShowError(context_.window, Error{"cannot export to " + path.toStdString() + ": " +
+                                                 written.error().text});
+                return;
+            }
+            exportNote_->setText(QStringLiteral("Exported to ") + QDir::toNativeSeparators(path));
+        });
+}
+
+void SalesPage::askToForget() {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Forget Sales History"),
+                                QStringLiteral("Delete every receipt kept in the sales history?\n\n"
+                                               "Receipts still in the mail folder are read again "
+                                               "the next time the Sales page opens."),
+                                QMessageBox::NoButton, context_.window);
+    box->setObjectName(QStringLiteral("forgetDialog"));
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* confirm =
+        box->addButton(QStringLiteral("Forget History"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmForget"));
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
+        if (clicked != confirm || context_.sales == nullptr) {
+            return;
+        }
+        forget_->setEnabled(false);
+        context_.sales->Forget(this, [this](Status removed) {
+            forget_->setEnabled(true);
+            if (removed) {
+                ShowError(context_.window,
+                          Error{"cannot forget the sales history: " + removed->text});
+            }
+        });
+    });
+    OpenWindowModal(box);
+}
+
+}  // namespace vendlore

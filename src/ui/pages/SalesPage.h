@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+#include "core/history/SalesHistory.h"
+#include "ui/pages/Page.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+
+namespace vendlore {
+
+class SalesChart;
+class SalesSelectionBar;
+class SalesTableModel;
+struct SalesSnapshot;
+
+// The sales page: the player's own receipts from the archive, chosen by period, order type and
+// text, as a summary, a chart of gold over time, the receipts themselves and the best items and
+// buyers. Everything is read on the archive's workers; the page only ever waits for answers.
+QWidget* salesScreen(const PageContext& context);
+
+class SalesPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SalesPage(PageContext context, QWidget* parent = nullptr);
+
+    // The selection as the controls show it now.
+    SalesFilter filter() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    enum class State { Unknown, Unavailable, NoFolder, Reading, NoReceipts, Receipts };
+
+    QWidget* buildContent();
+    QWidget* buildEmptyPanel();
+    void fitToFont();
+
+    void refresh();
+    void showSnapshot(SalesSnapshot snapshot);
+    void requestBlock(uint64_t generation, int block, std::vector<int64_t> ids);
+    void scanStarted();
+    void scanProgressed(qint64 done, qint64 total);
+    void scanFinished(bool changed);
+    void forgotten();
+    void showNotice();
+    void showState();
+
+    void exportSelection();
+    void writeExport(const QString& path);
+    void askToForget();
+
+    PageContext context_;
+    std::optional<bool> anyStored_;  // unknown until the first answer
+    bool scanAnswerDue_ = false;     // a scan ended and the page has not yet read what it stored
+    uint64_t asked_ = 0;             // the newest selection asked for; older answers are dropped
+    bool readUnderWay_ = false;
+    bool readAgain_ = false;
+    bool scanAsked_ = false;
+    std::optional<SalesFilter> shownFilter_;
+    QString readProblem_;  // why the last answer failed, shown until one succeeds
+
+    QLabel* notice_;
+    QStackedWidget* stack_;
+    SalesSelectionBar* selection_;
+    // Results.
+    QLabel* summary_;
+    QLabel* scanNote_;
+    QProgressBar* scanBar_;
+    QLabel* exportNote_;
+    SalesChart* chart_;
+    SalesTableModel* model_;
+    QTableView* table_;
+    QStandardItemModel* items_;
+    QStandardItemModel* buyers_;
+    QTableView* itemsView_;
+    QTableView* buyersView_;
+    QPushButton* export_;
+    QPushButton* forget_;
+    // Empty states.
+    QLabel* emptyTitle_;
+    QLabel* emptyText_;
+    QProgressBar* emptyBar_;
+    QPushButton* setFolder_;
+};
+
+}  // namespace vendlore

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/history/SalesHistory.h"
+#include "ui/sales/SalesPeriod.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QTimer;
+
+namespace vendlore {
+
+// What the sales page shows: a period (with a from-to row of its own for a range), an order
+// type and a text. Narrow enough for the main window's first size.
+class SalesSelectionBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SalesSelectionBar(QWidget* parent = nullptr);
+
+    SalesFilter filter() const;
+    // The local days of the chosen period; unbounded ends are invalid.
+    PeriodDays days() const;
+
+signals:
+    // At once for a choice, Return or a cleared text; after a pause in typing.
+    void changed();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void fitToFont();
+
+    QComboBox* period_;
+    QDateEdit* from_;
+    QDateEdit* to_;
+    QComboBox* orders_;
+    QLineEdit* text_;
+    QTimer* textSettle_;
+};
+
+}  // namespace vendlore

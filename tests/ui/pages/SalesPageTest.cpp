@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/history/SalesHistory.h"
+#include "gui_support/Contrast.h"
+#include "gui_support/WaitUntil.h"
+#include "platform/PreferenceKeys.h"
+#include "platform/Preferences.h"
+#include "platform/SalesHistoryService.h"
+#include "platform/Theme.h"
+#include "support/TempDir.h"
+#include "ui/pages/SalesPage.h"
+#include "ui/sales/SalesChart.h"
+#include "ui/sales/SalesTableModel.h"
+
+namespace vendlore {
+namespace {
+
+using test::WaitUntil;
+
+struct MailReceipt {
+    std::string item;
+    int quantity;
+    std::string price;  // as the mail writes it
+    std::string word;   // "Sold" (a sale) or "Placed" (a buy)
+    std::string buyer;
+    std::string location;
+    std::string date;
+};
+
+std::string Mail(const std::vector<MailReceipt>& receipts) {
+    std::string mail;
+    for (const MailReceipt& r : receipts) {
+        mail += "Your vendor Details:\n " + r.item + " x" + std::to_string(r.quantity) +
+                "\n Price: " + r.price + " gold\n Vendor Location: " + r.location + "\n " + r.word +
+                " by: Ann\n Bought by: " + r.buyer + "\n Date: " + r.date + "\n\n";
+    }
+    return mail;
+}
+
+// Three sales and one buy over two mail files; sums worked out by hand below.
+void WriteShop(const test::TempDir& mail) {
+    mail.Write("a.txt",
+               Mail({{"Rope", 3, "1,200", "Sold", "Ben", "Dock", "2024-05-06 10:00:00"},
+                     {"Lantern", 1, "300", "Sold", "Cid", "Market", "2024-05-07 11:00:00"}}));
+    mail.Write("b.txt",
+               Mail({{"Rope", 2, "500", "Placed", "Dee", "Dock", "2024-05-07 12:00:00"},
+                     {"Anvil", 1, "50", "Sold", "Ben", "Rope Walk", "2024-05-09 09:00:00"}}));
+}
+
+class SalesPageTest : public ::testing::Test {
+protected:
+    SalesPageTest()
+        : preferences_(PreferencesFile{QString::fromStdString(home_.Path("preferences.json"))}) {
+        context_.window = &window_;
+        context_.preferences = &preferences_;
+        context_.showPage = [this](const QString& id) { shownPages_.push_back(id); };
+        new QVBoxLayout(&window_);
+        window_.resize(900, 600);
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+
+    ~SalesPageTest() override {
+        delete page_;
+        service_.reset();
+    }
+
+    void SetMailFolder() {
+        ASSERT_FALSE(
+            preferences_.SetString(kMailDirKey, QString::fromStdString("file://" + mail_.path()))
+                .has_value());
+    }
+
+    void StartService() {
+        service_ = std::make_unique<SalesHistoryService>(Database(), preferences_);
+        context_.sales = service_.get();
+    }
+
+    std::string Database() const { return home_.Path("history/history.sqlite3"); }
+
+    void BuildPage() {
+        delete page_;
+        page_ = new SalesPage(context_);
+        window_.layout()->addWidget(page_);
+    }
+
+    // Builds the page over the shop (and any other mail written) and waits until it shows its
+    // receipts.
+    void ShowShop(int receipts = 4) {
+        WriteShop(mail_);
+        SetMailFolder();
+        StartService();
+        BuildPage();
+        ASSERT_TRUE(
+            WaitUntil([&] { return Table()->model()->rowCount() == receipts && !Scanning(); }));
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        return page_->findChild<T*>(QString::fromLatin1(name));
+    }
+    QTableView* Table() const { return Find<QTableView>("receiptsTable"); }
+    SalesChart* Chart() const { return Find<SalesChart>("salesChart"); }
+    QString Summary() const { return Find<QLabel>("salesSummary")->text(); }
+    bool Scanning() const { return service_ && service_->scanning(); }
+    // The empty state's title when it is shown, else "(content)".
+    QString Shown() const {
+        auto* title = Find<QLabel>("emptyTitle");
+        return title->isVisibleTo(page_) ? title->text() : QStringLiteral("(content)");
+    }
+
+    // The cells of a column as shown, loading every row.
+    std::vector<QString> Column(int column) {
+        QAbstractItemModel* model = Table()->model();
+        std::vector<QString> cells;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            EXPECT_TRUE(WaitUntil([&] { return !model->data(index).toString().isEmpty(); }));
+            cells.push_back(model->data(index).toString());
+        }
+        return cells;
+    }
+
+    // Types the filter and waits for the page to settle on it.
+    void Filter(const QString& text) {
+        auto* edit = Find<QLineEdit>("salesFilter");
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    test::TempDir home_{"vendlore-sales"};
+    test::TempDir mail_{"vendlore-sales-mail"};
+    Preferences preferences_;
+    std::unique_ptr<SalesHistoryService> service_;
+    PageContext context_;
+    QWidget window_;
+    SalesPage* page_ = nullptr;
+    std::vector<QString> shownPages_;
+};
+
+double Sum(const QLineSeries& series) {
+    double sum = 0;
+    for (const QPointF& point : series.points()) {
+        sum += point.y();
+    }
+    return sum;
+}
+
+TEST_F(SalesPageTest, FilterNarrowsTableAndSummary) {
+    ShowShop();
+    struct Row {
+        const char* filter;
+        QString summary;
+        std::vector<QString> items;  // newest first
+    };
+    const Row rows[] = {
+        {"",
+         "4 receipts \u2014 2,050 gold in all: 1,550 from sales, 500 on buys",
+         {"Anvil", "Rope", "Lantern", "Rope"}},
+        // The item, and a location that holds the word.
+        {"rope",
+         "3 receipts \u2014 1,750 gold in all: 1,250 from sales, 500 on buys",
+         {"Anvil", "Rope", "Rope"}},
+        {"CID", "1 receipt \u2014 300 gold in all: 300 from sales, 0 on buys", {"Lantern"}},
+        {"nobody", "0 receipts \u2014 0 gold in all: 0 from sales, 0 on buys", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.filter);
+        Filter(QString::fromLatin1(row.filter));
+        EXPECT_TRUE(WaitUntil([&] { return Summary() == row.summary; })) << Summary().toStdString();
+        EXPECT_EQ(Column(1), row.items);
+    }
+    // Typed without Return: taken after a pause in typing.
+    auto* edit = Find<QLineEdit>("salesFilter");
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("lantern"));
+    EXPECT_TRUE(WaitUntil([&] { return Summary().startsWith("1 receipt \u2014 300 gold"); }))
+        << Summary().toStdString();
+}
+
+TEST_F(SalesPageTest, ChartSumsEqualTheSummary) {
+    // A receipt months earlier stretches "everything" past three months: the chart counts weeks.
+    mail_.Write("c.txt",
+                Mail({{"Nail", 9, "2,000", "Sold", "Eve", "Dock", "2024-01-02 08:00:00"}}));
+    ShowShop(5);
+    struct Row {
+        int orders;  // index in the order type choice
+        double sold;
+        double bought;
+        const char* step;  // the buys alone span four days
+    };
+    const Row rows[] = {{0, 3550, 500, "Gold per week"},
+                        {1, 3550, 0, "Gold per week"},
+                        {2, 0, 500, "Gold per day"}};
+    auto* orders = Find<QComboBox>("orderChoice");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.orders);
+        orders->setCurrentIndex(row.orders);
+        EXPECT_TRUE(WaitUntil([&] {
+            return Sum(*Chart()->soldSeries()) == row.sold &&
+                   Sum(*Chart()->boughtSeries()) == row.bought;
+        })) << Sum(*Chart()->soldSeries())
+            << " " << Sum(*Chart()->boughtSeries());
+        EXPECT_EQ(Chart()->accessibleName(), row.step);
+    }
+    // May alone is short enough for days: a point for each of its days, the empty ones too.
+    orders->setCurrentIndex(0);
+    Find<QComboBox>("periodChoice")->setCurrentIndex(5);  // from-to
+    Find<QDateEdit>("fromDate")->setDate(QDate(2024, 5, 1));
+    Find<QDateEdit>("toDate")->setDate(QDate(2024, 5, 31));
+    EXPECT_TRUE(WaitUntil([&] { return Summary().startsWith("4 receipts"); }));
+    EXPECT_EQ(Chart()->accessibleName(), "Gold per day");
+    EXPECT_EQ(Sum(*Chart()->soldSeries()), 1550);
+    EXPECT_EQ(Sum(*Chart()->boughtSeries()), 500);
+    EXPECT_EQ(Chart()->soldSeries()->count(), 31);
+}
+
+TEST_F(SalesPageTest, EmptyStatesSayWhatIsMissing) {
+    // No folder set and nothing kept: a way to the mail folder page.
+    StartService();
+    BuildPage();
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == "No mail folder yet"; }))
+        << Shown().toStdString();
+    auto* setFolder = Find<QPushButton>("setFolderButton");
+    ASSERT_TRUE(setFolder->isVisibleTo(page_));
+    QTest::mouseClick(setFolder, Qt::LeftButton);
+    EXPECT_EQ(shownPages_, std::vector<QString>{"settings"});
+
+    // A folder without mail.
+    SetMailFolder();
+    BuildPage();
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == "No receipts yet" && !Scanning(); }))
+        << Shown().toStdString();
+    EXPECT_FALSE(Find<QPushButton>("setFolderButton")->isVisibleTo(page_));
+    EXPECT_FALSE(Find<QLabel>("emptyText")->text().contains("could not be read"));
+
+    // A folder that is not there says so.
+    ASSERT_FALSE(
+        preferences_.SetString(kMailDirKey, QStringLiteral("file:///no/such/folder")).has_value());
+    BuildPage();
+    EXPECT_TRUE(WaitUntil([&] {
+        return Find<QLabel>("emptyText")->text().contains("could not be read") && !Scanning();
+    })) << Find<QLabel>("emptyText")->text().toStdString();
+
+    // Without an archive at all.
+    context_.sales = nullptr;
+    BuildPage();
+    EXPECT_EQ(Shown(), "No sales history");
+}
+
+TEST_F(SalesPageTest, ShowsItsReceiptsOnceTheFirstScanEnds) {
+    WriteShop(mail_);
+    SetMailFolder();
+    StartService();
+    BuildPage();
+    // Connected after the page (and before the scan can end: its end comes through the event
+    // loop), so this sees the page as it is right after the scan's end: still reading until the
+    // archive has answered, never "no receipts".
+    std::vector<QString> atEnd;
+    QObject::connect(service_.get(), &SalesHistoryService::scanFinished, page_,
+                     [&] { atEnd.push_back(Shown()); });
+    EXPECT_TRUE(WaitUntil([&] {
+        return Shown() == "(content)" && Table()->model()->rowCount() == 4;
+    })) << Shown().toStdString();
+    // The content, when the page read some receipts while the scan was still storing others.
+    ASSERT_EQ(atEnd.size(), 1u);
+    EXPECT_TRUE(atEnd[0] == "Reading your mail\u2026" || atEnd[0] == "(content)")
+        << atEnd[0].toStdString();
+}
+
+TEST_F(SalesPageTest, ExportWritesTheFileTheArchiveWrites) {
+    ShowShop();
+    Filter(QStringLiteral("rope"));
+    ASSERT_TRUE(WaitUntil([&] { return Table()->model()->rowCount() == 3; }));
+    const std::string target = home_.Path("out/rope.csv");
+    std::filesystem::create_directories(home_.Path("out"));
+
+    QTest::mouseClick(Find<QPushButton>("exportButton"), Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        chooser = page_->findChild<QFileDialog*>("exportDialog");
+        return chooser != nullptr && chooser->isVisible();
+    }));
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptSave);
+    // Typed into the name entry, as a person does.
+    auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(target));
+    static_cast<QDialog*>(chooser)->accept();  // as the Save button does
+    ASSERT_TRUE(
+        WaitUntil([&] { return Find<QLabel>("exportNote")->text().startsWith("Exported to"); }));
+    ASSERT_EQ(Find<QLabel>("exportNote")->text(), "Exported to " + QString::fromStdString(target));
+
+    // The same selection, written by the archive itself.
+    Result<std::unique_ptr<SalesHistory>> history = SalesHistory::Open(Database());
+    ASSERT_TRUE(history) << history.error().text;
+    ASSERT_FALSE((*history)->ExportCsv(page_->filter(), home_.Path("out/direct.csv")).has_value());
+    const std::string written = home_.Read("out/rope.csv");
+    EXPECT_EQ(written, home_.Read("out/direct.csv"));
+    EXPECT_EQ(written.find("Lantern"), std::string::npos) << "the filter was not applied";
+    EXPECT_NE(written.find("Anvil"), std::string::npos);
+}
+
+TEST_F(SalesPageTest, ForgetEmptiesThePage) {
+    ShowShop();
+    QTest::mouseClick(Find<QPushButton>("forgetButton"), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        box = window_.findChild<QMessageBox*>("forgetDialog");
+        return box != nullptr && box->isVisible();
+    }));
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    QTest::mouseClick(box->findChild<QPushButton*>("confirmForget"), Qt::LeftButton);
+
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == "No receipts yet"; })) << Shown().toStdString();
+    EXPECT_EQ(Table()->model()->rowCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Database()));
+}
+
+TEST_F(SalesPageTest, CancellingForgetKeepsEverything) {
+    ShowShop();
+    QTest::mouseClick(Find<QPushButton>("forgetButton"), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        box = window_.findChild<QMessageBox*>("forgetDialog");
+        return box != nullptr && box->isVisible();
+    }));
+    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(Shown(), "(content)");
+    EXPECT_TRUE(std::filesystem::exists(Database()));
+}
+
+TEST_F(SalesPageTest, SaysSoWhenADamagedArchiveWasMovedAside) {
+    home_.Write("history/history.sqlite3", std::string(4096, 'x'));
+    ShowShop();
+    auto* notice = Find<QLabel>("historyNotice");
+    EXPECT_TRUE(WaitUntil([&] { return notice->isVisibleTo(page_); }));
+    EXPECT_FALSE(notice->text().isEmpty());
+    EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+}
+
+// Many receipts: only the blocks looked at are loaded, and every column sorts.
+TEST_F(SalesPageTest, LoadsRowsLazilyAndSortsByEveryColumn) {
+    std::vector<MailReceipt> many;
+    for (int k = 0; k < 1500; ++k) {
+        many.push_back(
+            {"Item" + std::to_string(k % 37), 1 + k % 5, std::to_string(10 + k),
+             k % 3 == 0 ? "Placed" : "Sold", "Buyer" + std::to_string(k % 11), "Dock",
+             "2024-05-0" + std::to_string(1 + k % 9) + " 10:00:" + std::to_string(10 + k % 50)});
+    }
+    mail_.Write("many.txt", Mail(many));
+    SetMailFolder();
+    StartService();
+    BuildPage();
+    ASSERT_TRUE(WaitUntil([&] { return Table()->model()->rowCount() == 1500 && !Scanning(); }));
+    auto* model = static_cast<SalesTableModel*>(Table()->model());
+    EXPECT_LE(model->loadedBlocks(), 2u);
+
+    Table()->scrollToBottom();
+    const QModelIndex last = model->index(1499, 3);
+    EXPECT_TRUE(WaitUntil([&] { return model->loadedRow(1499) != nullptr; }));
+    EXPECT_LE(model->loadedBlocks(), 3u);
+
+    // Sorting by the gold column, both ways: the shown figures are in order.
+    Table()->sortByColumn(3, Qt::AscendingOrder);
+    EXPECT_TRUE(WaitUntil([&] { return model->data(model->index(0, 3)).toString() == "10"; }));
+    Table()->sortByColumn(3, Qt::DescendingOrder);
+    EXPECT_TRUE(WaitUntil([&] { return model->data(model->index(0, 3)).toString() == "1,509"; }));
+    EXPECT_TRUE(WaitUntil([&] { return model->data(last).toString() == "10"; }));
+    // Each other column asks the archive for its own order.
+    for (int column = 0; column < model->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        Table()->sortByColumn(column, Qt::AscendingOrder);
+        EXPECT_EQ(static_cast<int>(model->sortColumn()), column);
+        EXPECT_TRUE(WaitUntil([&] { return model->loadedRow(0) != nullptr; }));
+    }
+}
+
+TEST_F(SalesPageTest, ChartFollowsTheThemeWhileShown) {
+    ApplyAppearance("light", "blue");
+    ShowShop();
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        ApplyAppearance(theme, "blue");
+        const QPalette palette = MakePalette(VariantForThemeName(theme), PrimaryColorNamed("blue"));
+        auto* axis = qobject_cast<QValueAxis*>(Chart()->chart()->axes(Qt::Vertical).front());
+        ASSERT_NE(axis, nullptr);
+        EXPECT_TRUE(
+            WaitUntil([&] { return axis->labelsColor() == palette.color(QPalette::Text); }));
+        EXPECT_GE(test::Contrast(axis->labelsColor(), Chart()->chart()->backgroundBrush().color()),
+                  4.5);
+    }
+    ApplyAppearance(kSystemDefaultTheme.name, "blue");
+}
+
+TEST_F(SalesPageTest, FollowsTheScale) {
+    ApplyScale(1.0f);
+    ShowShop();
+    const int rowAtOne = Table()->verticalHeader()->defaultSectionSize();
+    const int columnAtOne = Table()->columnWidth(0);
+    ApplyScale(1.8f);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Table()->verticalHeader()->defaultSectionSize() > rowAtOne * 3 / 2 &&
+               Table()->columnWidth(0) > columnAtOne * 3 / 2;
+    })) << Table()->verticalHeader()->defaultSectionSize()
+        << " " << Table()->columnWidth(0);
+    auto* axis = qobject_cast<QValueAxis*>(Chart()->chart()->axes(Qt::Vertical).front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->labelsFont().pointSizeF(), page_->font().pointSizeF());
+    ApplyScale(1.0f);
+}
+
+}  // namespace
+}  // namespace vendlore
