@@ -68,6 +68,7 @@ public:
     MainWindow& window() { return *window_; }
     TrayIcon& tray() { return *tray_; }
     AutoUploader& autoUpload() { return *autoUpload_; }
+    SalesHistoryService& sales() { return *sales_; }
 
 private:
     void startUpNotices();

@@ -20,6 +20,7 @@
 #include "gui_support/WaitUntil.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
+#include "platform/SalesHistoryService.h"
 #include "platform/SingleInstance.h"
 #include "support/CaptureStderr.h"
 #include "support/TaggedMail.h"
@@ -233,6 +234,35 @@ TEST_F(TrayTest, UploadNowUploadsTheMailTheTooltipFollowsAndAFailureNotifies) {
             EXPECT_TRUE(notifications_.empty());
         }
     }
+}
+
+// The sales archive reads the folder after every batch, with the Sales page never opened.
+TEST_F(TrayTest, EachUploadBatchIsReadIntoTheSalesArchive) {
+    const test::TempDir mail("vendlore-archive-mail");
+    mail.Write("a.txt", test::TaggedMail("Archived"));
+    ASSERT_EQ(preferences_.SetString(
+                  kMailDirKey, QStringLiteral("file://") + QString::fromStdString(mail.path())),
+              std::nullopt);
+    server_.Respond("/receipts", test::CannedResponse{.status = "200 OK"});
+    const auto client = MakeClient(true, true);
+    const auto receiptsOfThisMail = [&] {
+        std::optional<int64_t> receipts;
+        client->sales().Query<SalesSummary>(
+            &client->window(),
+            [](SalesHistory& history) {
+                return history.Summary(SalesFilter{.text = "RopeArchived"});
+            },
+            [&](Result<SalesSummary> summary) { receipts = summary ? summary->receipts : -1; });
+        EXPECT_TRUE(test::WaitUntil([&] { return receipts.has_value(); }));
+        return receipts.value_or(-1);
+    };
+    EXPECT_EQ(receiptsOfThisMail(), 0);
+
+    const test::CaptureStderr quiet;
+    client->autoUpload().uploadNow();
+
+    ASSERT_TRUE(test::WaitUntil([&] { return !client->autoUpload().running(); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return receiptsOfThisMail() == 1; }));
 }
 
 TEST_F(TrayTest, TheIconFollowsAutomaticUploadAndTurningItOffInTheTrayBringsTheWindowBack) {
