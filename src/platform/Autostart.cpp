@@ -8,9 +8,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/files/Folders.h"
+#include "core/files/UserFolders.h"
 
 namespace vendlore {
 namespace {
@@ -43,18 +43,11 @@ QString ExecArgument(const QString& argument) {
     return quoted;
 }
 
-QString Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? QFile::decodeName(value) : QString();
-}
-
 }  // namespace
 
 AutostartFile AutostartFile::ForThisClient(const QString& appId) {
-    const QByteArray home = QFile::encodeName(Environment("HOME"));
-    const QByteArray config = QFile::encodeName(Environment("XDG_CONFIG_HOME"));
     const QString bareName = QString::fromLatin1(kProgramName);
-    return {AutostartPathFor(home.toStdString(), config.toStdString(), appId),
+    return {AutostartPathFor(EnvironmentValue("HOME"), EnvironmentValue("XDG_CONFIG_HOME"), appId),
             AutostartProgram(QCoreApplication::applicationFilePath(),
                              QStandardPaths::findExecutable(bareName), bareName),
             appId};
@@ -62,13 +55,8 @@ AutostartFile AutostartFile::ForThisClient(const QString& appId) {
 
 QString AutostartPathFor(std::string_view home, std::string_view xdgConfigHome,
                          const QString& appId) {
-    const auto decode = [](std::string_view bytes) {
-        return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    };
-    // The XDG rules ignore a relative XDG_CONFIG_HOME.
-    const QString config = !xdgConfigHome.empty() && xdgConfigHome.front() == '/'
-                               ? decode(xdgConfigHome)
-                               : decode(home) + QStringLiteral("/.config");
+    const std::string base = XdgBaseFolder(home, xdgConfigHome, ".config");
+    const QString config = QFile::decodeName(QByteArray::fromStdString(base));
     return QDir::cleanPath(config + QStringLiteral("/autostart/") + appId +
                            QStringLiteral(".desktop"));
 }
