@@ -113,8 +113,14 @@ void SalesChart::setBuckets(const std::vector<ChartBucket>& buckets, Step step, 
         end = end.addDays(1);
     }
     time_->setRange(QDateTime(start, QTime(0, 0)), QDateTime(end, QTime(23, 59)));
-    const bool longRange = start.daysTo(end) > 366;
-    time_->setFormat(longRange ? QStringLiteral("MMM yyyy") : QStringLiteral("MMM d"));
+    // Days name their year when the range crosses the turn of a year.
+    if (start.daysTo(end) > 366) {
+        time_->setFormat(QStringLiteral("MMM yyyy"));
+    } else if (start.year() != end.year()) {
+        time_->setFormat(QStringLiteral("MMM d yyyy"));
+    } else {
+        time_->setFormat(QStringLiteral("MMM d"));
+    }
     // The legend says what a point is; axis titles would take rows the plot needs more.
     const QString per =
         step == Step::Week ? QStringLiteral(" per week") : QStringLiteral(" per day");
@@ -175,9 +181,8 @@ void SalesChart::applyLook() {
 // the other.
 void SalesChart::fitTicks() {
     const QFontMetrics metrics(font());
-    const int label = metrics.horizontalAdvance(time_->format() == QStringLiteral("MMM yyyy")
-                                                    ? QStringLiteral("Sep 2024")
-                                                    : QStringLiteral("Sep 30"));
+    const int label = metrics.horizontalAdvance(
+        QDateTime(QDate(2024, 9, 30), QTime(0, 0)).toString(time_->format()));
     const int room = std::max(1, width() - 8 * metrics.averageCharWidth());
     time_->setTickCount(std::clamp(room / (label * 2), 2, 12));
     // Round gold steps, few enough in a low chart that no label is cut short; the legend and

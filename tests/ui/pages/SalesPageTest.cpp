@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
@@ -433,6 +434,32 @@ TEST_F(SalesPageTest, FollowsTheScale) {
     ASSERT_NE(axis, nullptr);
     EXPECT_EQ(axis->labelsFont().pointSizeF(), page_->font().pointSizeF());
     ApplyScale(1.0f);
+}
+
+// A date label without its year would read the same on both sides of a turn of the year.
+TEST(SalesChartLabels, DatesNameTheirYearWhenTheRangeCrossesOne) {
+    const struct {
+        const char* name;
+        QDate first;
+        QDate last;
+        const char* format;
+    } rows[] = {
+        {"within one year", QDate(2026, 3, 1), QDate(2026, 5, 1), "MMM d"},
+        {"across new year", QDate(2025, 12, 15), QDate(2026, 2, 1), "MMM d yyyy"},
+        {"a year to the day", QDate(2025, 12, 16), QDate(2026, 12, 16), "MMM d yyyy"},
+        {"over a year", QDate(2024, 12, 1), QDate(2026, 12, 16), "MMM yyyy"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SalesChart chart;
+        chart.setBuckets({{row.first, 5, 0}, {row.last, 7, 0}}, SalesChart::Step::Day, row.first,
+                         row.last, true, true);
+        const QList<QAbstractAxis*> axes = chart.chart()->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        const auto* time = qobject_cast<QDateTimeAxis*>(axes.front());
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->format(), QString::fromLatin1(row.format));
+    }
 }
 
 }  // namespace

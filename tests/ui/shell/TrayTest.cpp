@@ -58,7 +58,10 @@ protected:
             context.machineId = [] { return Result<std::string>(std::string("machine")); };
         };
         EXPECT_EQ(preferences_.SetBool(kAutoUploadKey, autoUpload), std::nullopt);
-        return std::make_unique<Client>(preferences_, start);
+        auto client = std::make_unique<Client>(preferences_, start);
+        // The icon shows only once the emblem is decoded, off the GUI thread.
+        EXPECT_TRUE(test::WaitUntil([&] { return !client->tray().icon()->icon().isNull(); }));
+        return client;
     }
 
     // Closes the window as the window manager does, inside the application's own event loop.
