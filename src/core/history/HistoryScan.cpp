@@ -131,22 +131,14 @@ public:
 private:
     Status Load(sqlite::Database& db) {
         ids_.clear();
-        Result<sqlite::Statement> query =
-            sqlite::Statement::Prepare(db, "SELECT text, id FROM texts");
-        if (!query) {
-            return query.error();
+        if (Status failed =
+                sqlite::EachRow(db, "SELECT text, id FROM texts", [&](sqlite::Statement& row) {
+                    ids_.emplace(std::string(row.Text(0)), row.Int(1));
+                })) {
+            return failed;
         }
-        while (true) {
-            Result<bool> row = query->Step();
-            if (!row) {
-                return row.error();
-            }
-            if (!*row) {
-                stale_ = false;
-                return std::nullopt;
-            }
-            ids_.emplace(std::string(query->Text(0)), query->Int(1));
-        }
+        stale_ = false;
+        return std::nullopt;
     }
 
     struct Hash {
@@ -305,23 +297,16 @@ private:
 };
 
 Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Database& db) {
-    Result<sqlite::Statement> query =
-        sqlite::Statement::Prepare(db, "SELECT path, id, size, mtime_ns FROM files WHERE gone = 0");
-    if (!query) {
-        return query.error();
-    }
     std::unordered_map<std::string, KnownFile> known;
-    while (true) {
-        Result<bool> row = query->Step();
-        if (!row) {
-            return row.error();
-        }
-        if (!*row) {
-            return known;
-        }
-        known.emplace(std::string(query->Text(0)),
-                      KnownFile{query->Int(1), query->Int(2), query->Int(3)});
+    if (Status failed =
+            sqlite::EachRow(db, "SELECT path, id, size, mtime_ns FROM files WHERE gone = 0",
+                            [&](sqlite::Statement& row) {
+                                known.emplace(std::string(row.Text(0)),
+                                              KnownFile{row.Int(1), row.Int(2), row.Int(3)});
+                            })) {
+        return *failed;
     }
+    return known;
 }
 
 }  // namespace

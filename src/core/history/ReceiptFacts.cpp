@@ -47,24 +47,6 @@ std::vector<int32_t> Ranks(const std::vector<std::string>& names) {
     return ranks;
 }
 
-template <typename Visit>
-Status EachRow(sqlite::Database& db, std::string_view sql, Visit visit) {
-    Result<sqlite::Statement> query = sqlite::Statement::Prepare(db, sql);
-    if (!query) {
-        return query.error();
-    }
-    while (true) {
-        Result<bool> row = query->Step();
-        if (!row) {
-            return row.error();
-        }
-        if (!*row) {
-            return std::nullopt;
-        }
-        visit(*query);
-    }
-}
-
 // Ids in a table are small numbers in practice; one beyond this is not ours.
 constexpr int64_t kMaxId = std::numeric_limits<int32_t>::max() - 1;
 
@@ -74,8 +56,8 @@ int32_t SmallId(int64_t id) {
 
 Result<int64_t> DataVersion(sqlite::Database& db) {
     int64_t version = -1;
-    Status failed =
-        EachRow(db, "PRAGMA data_version", [&](sqlite::Statement& row) { version = row.Int(0); });
+    Status failed = sqlite::EachRow(db, "PRAGMA data_version",
+                                    [&](sqlite::Statement& row) { version = row.Int(0); });
     if (failed) {
         return *failed;
     }
@@ -116,26 +98,28 @@ Status ReceiptFacts::Refresh(sqlite::Database& db) {
 Status ReceiptFacts::Load(sqlite::Database& db) {
     facts_.clear();
     texts_.assign(1, std::string());
-    if (Status failed = EachRow(db, "SELECT id, text FROM texts", [&](sqlite::Statement& row) {
-            const size_t id = static_cast<size_t>(SmallId(row.Int(0)));
-            if (id >= texts_.size()) {
-                texts_.resize(id + 1);
-            }
-            texts_[id] = std::string(row.Text(1));
-        })) {
+    if (Status failed =
+            sqlite::EachRow(db, "SELECT id, text FROM texts", [&](sqlite::Statement& row) {
+                const size_t id = static_cast<size_t>(SmallId(row.Int(0)));
+                if (id >= texts_.size()) {
+                    texts_.resize(id + 1);
+                }
+                texts_[id] = std::string(row.Text(1));
+            })) {
         return failed;
     }
     fileNames_.assign(1, std::string());
-    if (Status failed = EachRow(db, "SELECT id, name FROM files", [&](sqlite::Statement& row) {
-            const size_t id = static_cast<size_t>(SmallId(row.Int(0)));
-            if (id >= fileNames_.size()) {
-                fileNames_.resize(id + 1);
-            }
-            fileNames_[id] = std::string(row.Text(1));
-        })) {
+    if (Status failed =
+            sqlite::EachRow(db, "SELECT id, name FROM files", [&](sqlite::Statement& row) {
+                const size_t id = static_cast<size_t>(SmallId(row.Int(0)));
+                if (id >= fileNames_.size()) {
+                    fileNames_.resize(id + 1);
+                }
+                fileNames_[id] = std::string(row.Text(1));
+            })) {
         return failed;
     }
-    if (Status failed = EachRow(
+    if (Status failed = sqlite::EachRow(
             db,
             "SELECT id, time, price, quantity, item_id, buyer_id, seller_id, location_id,"
             " file_id, kind FROM receipts",
@@ -175,18 +159,13 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
         query->Bind(1, FoldCase(filter.text));
         matching_.assign(texts_.size(), false);
         matchingValid_ = false;
-        while (true) {
-            Result<bool> row = query->Step();
-            if (!row) {
-                return row.error();
-            }
-            if (!*row) {
-                break;
-            }
-            const size_t id = static_cast<size_t>(SmallId(query->Int(0)));
-            if (id < matching_.size()) {
-                matching_[id] = true;
-            }
+        if (Status failed = query->EachRow([&](sqlite::Statement& row) {
+                const size_t id = static_cast<size_t>(SmallId(row.Int(0)));
+                if (id < matching_.size()) {
+                    matching_[id] = true;
+                }
+            })) {
+            return *failed;
         }
         matchingText_ = filter.text;
         matchingValid_ = true;

@@ -72,6 +72,20 @@ public:
     Result<bool> Step();
     // Steps to the end, for statements that return no rows.
     Status Run();
+    // Steps to the end, handing each row to `visit(statement)`.
+    template <typename Visit>
+    Status EachRow(Visit visit) {
+        while (true) {
+            Result<bool> row = Step();
+            if (!row) {
+                return row.error();
+            }
+            if (!*row) {
+                return std::nullopt;
+            }
+            visit(*this);
+        }
+    }
     // Ready to run again; the bindings stay.
     void Reset();
 
@@ -85,6 +99,16 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };
+
+// Prepares `sql` (no parameters) and hands each row it gives to `visit(statement)`.
+template <typename Visit>
+Status EachRow(const Database& db, std::string_view sql, Visit visit) {
+    Result<Statement> query = Statement::Prepare(db, sql);
+    if (!query) {
+        return query.error();
+    }
+    return query->EachRow(visit);
+}
 
 // Runs `work` inside BEGIN IMMEDIATE ... COMMIT; rolls back when it fails.
 template <typename Work>
