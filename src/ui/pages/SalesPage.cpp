@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -224,6 +225,11 @@ void SalesPage::fitToFont() {
     const int rowHeight = metrics.height() + metrics.height() / 3;
     for (QTableView* view : {table_, itemsView_, buyersView_}) {
         view->verticalHeader()->setDefaultSectionSize(rowHeight);
+    }
+    // The tabs, the column titles and a few rows stay in view at every scale: the window grows
+    // for them rather than squeezing the tabs under the chart.
+    if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("salesTabs"))) {
+        tabs->setMinimumHeight(tabs->tabBar()->sizeHint().height() + 5 * rowHeight);
     }
     // Columns wide enough for what they usually hold, and for their title with its sort arrow.
     const char* const samples[] = {"\u2248 2024-12-31 23:59",
