@@ -158,6 +158,12 @@ TEST(Autostart, LinkAtTheEntryIsReplacedAndItsTargetLeftAlone) {
         Value(QByteArray::fromStdString(dir.Read("autostart/app.desktop")), QStringLiteral("Exec")),
         "vendlore --background");
 
+    // An entry the user closed to others stays closed when it is written again.
+    fs::permissions(file.path.toStdString(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(SetAutostart(file, true), std::nullopt);
+    EXPECT_EQ(fs::status(file.path.toStdString()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
     // Turned off with a link there again: the link goes, its target stays.
     fs::remove(file.path.toStdString());
     fs::create_symlink(target, file.path.toStdString());
