@@ -126,9 +126,26 @@ std::unique_ptr<SingleInstance> Plant(const test::TempDir& dir, const char* fold
     return planted;
 }
 
-bool CanGiveFoldersAway() {
-    return ::geteuid() == 0;
+// False, with a note, when the case needs root and this is not root.
+bool CanRunHere(const RuntimeCase& row) {
+    if (row.needsRoot && ::geteuid() != 0) {
+        std::cout << "skipped \"" << row.name << "\": needs root to give a folder away\n";
+        return false;
+    }
+    return true;
 }
+
+// One case set up in a temp folder of its own: the folders, the other client, and what the
+// row does to them.
+struct PreparedCase {
+    explicit PreparedCase(const RuntimeCase& row)
+        : folders(dir), planted(Plant(dir, row.plantedIn)) {
+        row.spoil(dir, folders);
+    }
+    test::TempDir dir;
+    RuntimeLayout folders;
+    std::unique_ptr<SingleInstance> planted;
+};
 
 TEST(SingleInstance, FirstStartRunsAndLaterStartsBringItToTheFront) {
     const struct {
@@ -177,14 +194,11 @@ TEST(SingleInstance, RuntimeFolderIsUsedOnlyWhenItIsOursAlone) {
     const QString name = QStringLiteral("app");
     for (const RuntimeCase& row : kRuntimeCases) {
         SCOPED_TRACE(row.name);
-        if (row.needsRoot && !CanGiveFoldersAway()) {
-            std::cout << "skipped \"" << row.name << "\": needs root to give a folder away\n";
+        if (!CanRunHere(row)) {
             continue;
         }
-        test::TempDir dir;
-        const RuntimeLayout folders(dir);
-        const std::unique_ptr<SingleInstance> planted = Plant(dir, row.plantedIn);
-        row.spoil(dir, folders);
+        const PreparedCase prepared(row);
+        const RuntimeLayout& folders = prepared.folders;
 
         std::string logged;
         QString chosen;
@@ -197,8 +211,8 @@ TEST(SingleInstance, RuntimeFolderIsUsedOnlyWhenItIsOursAlone) {
 
         if (row.logged == nullptr) {
             EXPECT_EQ(chosen, QString::fromStdString(folders.runtime + "/vendlore"));
-            EXPECT_EQ(later.outcome, planted ? SingleInstance::Outcome::OtherRunning
-                                             : SingleInstance::Outcome::First);
+            EXPECT_EQ(later.outcome, prepared.planted ? SingleInstance::Outcome::OtherRunning
+                                                      : SingleInstance::Outcome::First);
             EXPECT_EQ(logged, "");
             continue;
         }
@@ -228,16 +242,14 @@ TEST(SingleInstance, FolderOthersCanWriteToIsNotUsed) {
             continue;
         }
         SCOPED_TRACE(row.name);
-        if (row.needsRoot && !CanGiveFoldersAway()) {
-            std::cout << "skipped \"" << row.name << "\": needs root to give a folder away\n";
+        if (!CanRunHere(row)) {
             continue;
         }
-        test::TempDir dir;
-        const RuntimeLayout folders(dir);
-        const std::unique_ptr<SingleInstance> planted = Plant(dir, row.plantedIn);
-        row.spoil(dir, folders);
+        const PreparedCase prepared(row);
+        const RuntimeLayout& folders = prepared.folders;
         int shown = 0;
-        QObject::connect(planted.get(), &SingleInstance::showRequested, [&shown] { ++shown; });
+        QObject::connect(prepared.planted.get(), &SingleInstance::showRequested,
+                         [&shown] { ++shown; });
 
         EXPECT_EQ(StartInAnotherThread(QString::fromStdString(folders.runtime + "/vendlore"),
                                        QStringLiteral("app"))

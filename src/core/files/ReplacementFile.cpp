@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/files/LocalFile.h"
+
 namespace vendlore {
 namespace {
 
@@ -90,17 +92,7 @@ Status ReplacementFile::Write(std::string_view bytes) {
     if (fd_ < 0) {
         return SystemError("write", path_, EBADF);
     }
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return SystemError("write", path_, errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(count));
-    }
-    return std::nullopt;
+    return WriteAllTo(fd_, bytes, path_);
 }
 
 Status ReplacementFile::Commit() {
