@@ -18,8 +18,8 @@ Error SystemError(std::string_view operation, const std::string& path, int code)
     return Error{std::string(operation) + " " + path + ": " + std::strerror(code)};
 }
 
-// What is at `path` now, links not followed; nullopt when nothing is there or it cannot be
-// told (the create or the rename then says why).
+// Refuses what stands at `path` unless it is a regular file or a link (not followed), and hands
+// it to `found`. Nothing there, or nothing to tell, passes: the create or the rename says why.
 Status RefuseNonRegular(const std::string& path, struct stat* found = nullptr) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
