@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 
 #include "core/files/Folders.h"
+#include "core/files/ReplacementFile.h"
 #include "core/files/UserFolders.h"
 
 namespace vendlore {
@@ -111,11 +111,11 @@ Status SetAutostart(const AutostartFile& file, bool enabled) {
     if (Status made = MakeFolders(QFile::encodeName(folder).toStdString())) {
         return made;
     }
-    QSaveFile out(file.path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*entry) != entry->size() || !out.commit()) {
-        return Error{"cannot write " + path + ": " + out.errorString().toStdString()};
-    }
-    return std::nullopt;
+    // A link planted at the entry's place is replaced, never written through.
+    return ReplaceFileContent(
+        QFile::encodeName(file.path).toStdString(),
+        std::string_view(entry->constData(), static_cast<size_t>(entry->size())),
+        {.keepMode = true});
 }
 
 }  // namespace vendlore

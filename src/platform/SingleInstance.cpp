@@ -6,9 +6,8 @@
 #include <QLocalSocket>
 #include <QThread>
 
-#include <cstdlib>
-
 #include "core/files/Folders.h"
+#include "core/files/UserFolders.h"
 #include "core/log/LineLogger.h"
 #include "platform/LogLocation.h"
 
@@ -46,6 +45,12 @@ SingleInstance::Outcome SingleInstance::Claim() {
     // Private: no other user may reach the socket or put one of their own in its place.
     const std::string folder = folder_.toStdString();
     if (Status error = MakeFolders(folder)) {
+        LogLine("Single instance check skipped:", error->text);
+        return Outcome::CheckFailed;
+    }
+    // A folder others could write to may hold their lock, which never goes stale, and their
+    // socket; one they could only read is ours to close.
+    if (Status error = CheckPrivateFolder(folder, OthersMay::Read)) {
         LogLine("Single instance check skipped:", error->text);
         return Outcome::CheckFailed;
     }
@@ -125,12 +130,32 @@ bool SingleInstance::AskToShow() {
     return socket.readLine() == kShown;
 }
 
-QString SingleInstanceFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/vendlore");
+QString SingleInstanceFolderFor(std::string_view runtimeFolder, const std::string& fallback) {
+    const auto named = [](const std::string& path) {
+        return QString::fromLocal8Bit(QByteArray::fromStdString(path));
+    };
+    // As the XDG rules read it: an absolute value or none.
+    const std::string runtime = XdgBaseFolder({}, runtimeFolder, {});
+    if (runtime.empty()) {
+        return named(fallback);
     }
-    return QString::fromStdString(FolderOf(LogFilePath()));
+    const std::string ours = runtime + "/vendlore";
+    Status unusable = CheckPrivateFolder(runtime);
+    if (!unusable) {
+        unusable = MakeFolders(ours);
+    }
+    if (!unusable) {
+        unusable = CheckPrivateFolder(ours);
+    }
+    if (!unusable) {
+        return named(ours);
+    }
+    LogLine("Single instance:", unusable->text + "; using", fallback);
+    return named(fallback);
+}
+
+QString SingleInstanceFolder() {
+    return SingleInstanceFolderFor(EnvironmentValue("XDG_RUNTIME_DIR"), FolderOf(LogFilePath()));
 }
 
 }  // namespace vendlore

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 class QLocalServer;
 
@@ -45,8 +47,14 @@ private:
     std::unique_ptr<QLocalServer> server_;
 };
 
-// The folder for the lock and the socket: "$XDG_RUNTIME_DIR/vendlore" when that is set (per user,
-// cleared at logout), else the folder of the log file under the user's state folder.
+// The folder for the lock and the socket: "<runtimeFolder>/vendlore" (made when missing) when
+// both are folders of ours that no one else can reach, else `fallback`, with one log line saying
+// why when a runtime folder was given. Another user's folder could hold a lock and a socket
+// that keep every start of ours from running.
+QString SingleInstanceFolderFor(std::string_view runtimeFolder, const std::string& fallback);
+
+// The above for $XDG_RUNTIME_DIR (per user, cleared at logout), with the log file's folder under
+// the user's state folder as the fallback.
 QString SingleInstanceFolder();
 
 }  // namespace vendlore

@@ -133,6 +133,45 @@ TEST(Autostart, FailuresSayWhichFileAndChangeNothing) {
     EXPECT_TRUE(AutostartEnabled(stuck));
 }
 
+// A link planted where the entry belongs must not lead the write to the file it names.
+TEST(Autostart, LinkAtTheEntryIsReplacedAndItsTargetLeftAlone) {
+    namespace fs = std::filesystem;
+    test::TempDir dir("vendlore-autostart");
+    const std::string target = dir.Write("elsewhere/.bashrc", "mine\n");
+    fs::create_directories(dir.Path("autostart"));
+    fs::create_symlink(target, dir.Path("autostart/app.desktop"));
+    const AutostartFile file{QString::fromStdString(dir.Path("autostart/app.desktop")),
+                             QStringLiteral("vendlore"), kAppId};
+    // The mode a new entry gets where nothing stood.
+    const AutostartFile fresh{QString::fromStdString(dir.Path("fresh/app.desktop")),
+                              QStringLiteral("vendlore"), kAppId};
+    ASSERT_EQ(SetAutostart(fresh, true), std::nullopt);
+
+    ASSERT_EQ(SetAutostart(file, true), std::nullopt);
+
+    EXPECT_EQ(dir.Read("elsewhere/.bashrc"), "mine\n");
+    const fs::file_status entry = fs::symlink_status(file.path.toStdString());
+    EXPECT_EQ(entry.type(), fs::file_type::regular);
+    EXPECT_EQ(entry.permissions(), fs::status(fresh.path.toStdString()).permissions());
+    EXPECT_EQ(dir.Read("autostart/app.desktop"), dir.Read("fresh/app.desktop"));
+    EXPECT_EQ(
+        Value(QByteArray::fromStdString(dir.Read("autostart/app.desktop")), QStringLiteral("Exec")),
+        "vendlore --background");
+
+    // An entry the user closed to others stays closed when it is written again.
+    fs::permissions(file.path.toStdString(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(SetAutostart(file, true), std::nullopt);
+    EXPECT_EQ(fs::status(file.path.toStdString()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // Turned off with a link there again: the link goes, its target stays.
+    fs::remove(file.path.toStdString());
+    fs::create_symlink(target, file.path.toStdString());
+    ASSERT_EQ(SetAutostart(file, false), std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file.path.toStdString())));
+    EXPECT_EQ(dir.Read("elsewhere/.bashrc"), "mine\n");
+}
+
 TEST(Autostart, FileLivesInTheConfigFolderTheDesktopSessionReads) {
     const struct {
         const char* name;

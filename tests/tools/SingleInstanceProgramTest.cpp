@@ -46,6 +46,11 @@ TEST(SingleInstanceProgram, SecondStartBringsTheFirstToTheFrontAndExits) {
         test::TempDir dir;
         const std::string folder = dir.Path("run/vendlore");
         std::filesystem::create_directories(folder);
+        // Private, as a session's runtime folder is and the client leaves its own: it uses no
+        // other.
+        for (const std::string& made : {dir.Path("run"), folder}) {
+            std::filesystem::permissions(made, std::filesystem::perms::owner_all);
+        }
         std::filesystem::create_directories(dir.Path("home"));
         const std::string lock = folder + "/" + build::kAppId + ".lock";
         if (crashedBefore) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -67,6 +68,27 @@ Status MakePrivate(const std::string& folder) {
     }
     if (::chmod(folder.c_str(), info.st_mode & 07700) != 0) {
         return SystemError("chmod", folder, errno);
+    }
+    return std::nullopt;
+}
+
+Status CheckPrivateFolder(const std::string& folder, OthersMay allowed) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        return SystemError("stat", folder, errno);
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return Error{folder + " is a symbolic link"};
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return Error{folder + " is not a folder"};
+    }
+    const mode_t forbidden = allowed == OthersMay::Read ? 022 : 077;
+    if (info.st_uid != ::geteuid() || (info.st_mode & forbidden) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return Error{folder + " is not private to this user (owned by uid " +
+                     std::to_string(info.st_uid) + ", mode " + mode + ")"};
     }
     return std::nullopt;
 }

@@ -18,6 +18,15 @@ Status MakeFolders(const std::string& folder);
 // a folder owned by someone else is left as it is.
 Status MakePrivate(const std::string& folder);
 
+// What group and others may do in a folder that still counts as ours alone.
+enum class OthersMay { Nothing, Read };
+
+// Why `folder` is no private folder of this user: it is a symbolic link or no folder (links are
+// not followed), or it is owned by another user, or group or others may do more there than
+// `allowed` (Read: list and enter it, which MakePrivate can take back, but not write). Nullopt
+// when it is a folder of ours that no one else can reach in more ways than allowed.
+Status CheckPrivateFolder(const std::string& folder, OthersMay allowed = OthersMay::Nothing);
+
 // Removes the regular files in `folder` whose names start with `prefix` and that were last
 // written longer than `age` ago: temporary files a crash left between writing and renaming.
 // Younger ones may belong to a write still going on. Failures are ignored; the next write tries

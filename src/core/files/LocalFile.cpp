@@ -140,13 +140,17 @@ Result<FileContent> LocalFile::ReadToEnd() {
 }
 
 Status LocalFile::WriteAll(std::string_view bytes) {
+    return WriteAllTo(fd_, bytes, path_);
+}
+
+Status WriteAllTo(int fd, std::string_view bytes, const std::string& path) {
     while (!bytes.empty()) {
-        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return SystemError("write", path_, errno);
+            return SystemError("write", path, errno);
         }
         bytes.remove_prefix(static_cast<size_t>(count));
     }

@@ -62,6 +62,10 @@ private:
     std::string path_;
 };
 
+// Writes all of `bytes` to the open file `fd`, going on after interrupted writes; an error names
+// `path`.
+Status WriteAllTo(int fd, std::string_view bytes, const std::string& path);
+
 // Reads a whole file in one go.
 Result<FileContent> ReadWholeFile(const std::string& path);
 

@@ -183,7 +183,8 @@ public:
     // ninth column "mail_file", oldest first, handed to `write` in pieces.
     Status ExportCsv(const SalesFilter& filter,
                      const std::function<Status(std::string_view)>& write);
-    // The same into the file at `path`, replaced atomically: it is whole or untouched.
+    // The same into the file at `path`, replaced atomically: it is whole or untouched. A link
+    // there is replaced, not written through; a folder, FIFO, device or socket is refused.
     Status ExportCsv(const SalesFilter& filter, const std::string& path);
 
     // Deletes the history file at `path` with its "-wal" and "-shm" files. Every object on it

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <limits>
 #include <numeric>
 
@@ -368,19 +373,98 @@ TEST_F(HistoryQuery, ExportWritesTheSideFileDialectWithTheMailName) {
               "item,quantity,price,order_type,buyer,seller,location,date,mail_file\n");
 }
 
-TEST_F(HistoryQuery, ExportThatCannotFinishLeavesNoFileBehind) {
-    // A folder in the way: the rename fails after everything was written.
-    dir.Write("taken/inside", "x");
-    const Status failed = history->ExportCsv({}, dir.Path("taken"));
-    ASSERT_TRUE(failed);
-    EXPECT_NE(failed->text.find("rename"), std::string::npos) << failed->text;
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        left.push_back(entry.path().filename().string());
+// The names in `folder`, sorted.
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
     }
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"DiscardedMail", "data", "taken"}));
-    EXPECT_EQ(dir.Read("taken/inside"), "x");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What is at `path` itself, links not followed.
+std::filesystem::file_type TypeAt(const std::string& path) {
+    return std::filesystem::symlink_status(path).type();
+}
+
+// A regular file or a link at the chosen path is replaced by the export; anything else stays
+// as it was and the export fails, naming the chosen path and leaving nothing beside it.
+TEST_F(HistoryQuery, ExportReplacesAFileOrALinkAndRefusesEverythingElse) {
+    using Type = std::filesystem::file_type;
+    const std::string header =
+        "item,quantity,price,order_type,buyer,seller,location,date,mail_file\n";
+    const std::string elsewhere = dir.Write("elsewhere/mine.csv", "mine\n");
+    const struct {
+        const char* name;
+        const char* target;                                 // below the row's own folder
+        std::function<bool(const std::string& path)> make;  // false: cannot be made here
+        Type typeAfter;
+        const char* error;  // empty: the export succeeds
+    } rows[] = {
+        {"regular file", "out.csv",
+         [](const std::string& path) {
+             std::ofstream(path) << "old\n";
+             return true;
+         },
+         Type::regular, ""},
+        {"link to a file elsewhere", "out.csv",
+         [&](const std::string& path) {
+             std::filesystem::create_symlink(elsewhere, path);
+             return true;
+         },
+         Type::regular, ""},
+        {"folder", "out.csv",
+         [](const std::string& path) {
+             std::filesystem::create_directory(path);
+             std::ofstream(path + "/inside") << "x";
+             return true;
+         },
+         Type::directory, "not a regular file"},
+        {"FIFO", "out.csv",
+         [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, Type::fifo,
+         "not a regular file"},
+        {"device node", "out.csv",
+         [](const std::string& path) {
+             return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         Type::character, "not a regular file"},
+        {"folder that does not exist", "missing/out.csv", [](const std::string&) { return true; },
+         Type::not_found, "No such file or directory"},
+        {"a file where a folder belongs", "plain/out.csv",
+         [](const std::string& path) {
+             std::ofstream(std::filesystem::path(path).parent_path()) << "plain";
+             return true;
+         },
+         Type::not_found, "Not a directory"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const std::string folder = dir.Path("case" + std::to_string(i));
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/" + row.target;
+        if (!row.make(path)) {
+            std::cout << "skipped \"" << row.name << "\": cannot be made here\n";
+            continue;
+        }
+        const std::vector<std::string> before = Listing(folder);
+
+        const Status failed = history->ExportCsv({.text = "nothing like it"}, path);
+
+        EXPECT_EQ(TypeAt(path), row.typeAfter);
+        EXPECT_EQ(Listing(folder), before) << "nothing left beside it";
+        EXPECT_EQ(dir.Read("elsewhere/mine.csv"), "mine\n") << "a link is never written through";
+        if (row.error[0] == '\0') {
+            ASSERT_EQ(failed, std::nullopt);
+            EXPECT_EQ(dir.Read(path.substr(dir.path().size() + 1)), header);
+            continue;
+        }
+        ASSERT_NE(failed, std::nullopt);
+        EXPECT_NE(failed->text.find(path + ": " + row.error), std::string::npos) << failed->text;
+        EXPECT_EQ(failed->text.find(".export-"), std::string::npos) << failed->text;
+    }
+    EXPECT_EQ(dir.Read("case2/out.csv/inside"), "x");
 }
 
 }  // namespace
