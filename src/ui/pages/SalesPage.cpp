@@ -37,6 +37,20 @@ constexpr int kChartLines = 8;  // the chart's least height, in lines of text
 
 enum Page { kUnknownPage, kEmptyPage, kContentPage };
 
+// A framed line above the page for what the archive says about itself, in plain text: it
+// names paths and errors.
+QLabel* MakeBanner(const QString& name, const QString& accessibleName) {
+    auto* banner = new QLabel;
+    banner->setObjectName(name);
+    banner->setTextFormat(Qt::PlainText);
+    banner->setWordWrap(true);
+    banner->setAccessibleName(accessibleName);
+    banner->setFrameShape(QFrame::StyledPanel);
+    banner->setMargin(banner->fontMetrics().averageCharWidth());
+    banner->hide();
+    return banner;
+}
+
 }  // namespace
 
 QWidget* salesScreen(const PageContext& context) {
@@ -46,16 +60,11 @@ QWidget* salesScreen(const PageContext& context) {
 SalesPage::SalesPage(PageContext context, QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
-      notice_(new QLabel),
+      notice_(MakeBanner(QStringLiteral("historyNotice"), QStringLiteral("Sales history notice"))),
+      readOnlyBanner_(
+          MakeBanner(QStringLiteral("readOnlyBanner"), QStringLiteral("Sales history read-only"))),
       stack_(new QStackedWidget) {
     setObjectName(QStringLiteral("salesPage"));
-    notice_->setObjectName(QStringLiteral("historyNotice"));
-    notice_->setTextFormat(Qt::PlainText);  // it names paths and errors
-    notice_->setWordWrap(true);
-    notice_->setAccessibleName(QStringLiteral("Sales history notice"));
-    notice_->setFrameShape(QFrame::StyledPanel);
-    notice_->setMargin(notice_->fontMetrics().averageCharWidth());
-    notice_->hide();
 
     auto* unknown = new QWidget;  // until the archive first answers: nothing to flash
     stack_->insertWidget(kUnknownPage, unknown);
@@ -64,6 +73,7 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
 
     auto* stack = new QVBoxLayout(this);
     stack->addWidget(notice_);
+    stack->addWidget(readOnlyBanner_);
     stack->addWidget(stack_, 1);
     fitToFont();
 
@@ -76,6 +86,7 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     connect(sales, &SalesHistoryService::scanProgress, this, &SalesPage::scanProgressed);
     connect(sales, &SalesHistoryService::scanFinished, this, &SalesPage::scanFinished);
     connect(sales, &SalesHistoryService::noticeChanged, this, &SalesPage::showNotice);
+    connect(sales, &SalesHistoryService::readOnlyChanged, this, &SalesPage::showNotice);
     connect(sales, &SalesHistoryService::forgotten, this, &SalesPage::forgotten);
     showNotice();
     // Then what came into the folder since the last scan: see refresh().
@@ -397,6 +408,13 @@ void SalesPage::showNotice() {
     notice_->setText(lines.join(QLatin1Char('\n')));
     notice_->setToolTip(reason);
     notice_->setVisible(!lines.isEmpty());
+
+    const QString readOnly = context_.sales != nullptr ? context_.sales->readOnly() : QString();
+    readOnlyBanner_->setText(
+        readOnly.isEmpty()
+            ? QString()
+            : QStringLiteral("New mail cannot be added to the sales history: ") + readOnly);
+    readOnlyBanner_->setVisible(!readOnly.isEmpty());
 }
 
 void SalesPage::showState() {

@@ -70,6 +70,7 @@ private:
     QString readProblem_;  // why the last answer failed, shown until one succeeds
 
     QLabel* notice_;
+    QLabel* readOnlyBanner_;  // why new mail cannot be added, while it cannot
     QStackedWidget* stack_;
     SalesSelectionBar* selection_;
     // Results.
