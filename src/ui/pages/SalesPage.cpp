@@ -392,6 +392,8 @@ void SalesPage::forgotten() {
     summary_->clear();
     exportNote_->hide();
     showNotice();
+    // What the mail folder still holds comes back at once, rather than an empty page.
+    context_.sales->ScanStoredFolder();
     showState();
 }
 
@@ -519,7 +521,7 @@ void SalesPage::askToForget() {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Forget Sales History"),
                                 QStringLiteral("Delete every receipt kept in the sales history?\n\n"
                                                "Receipts still in the mail folder are read again "
-                                               "the next time the Sales page opens."),
+                                               "right away."),
                                 QMessageBox::NoButton, context_.window);
     box->setObjectName(QStringLiteral("forgetDialog"));
     box->setTextFormat(Qt::PlainText);

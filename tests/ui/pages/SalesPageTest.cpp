@@ -328,8 +328,10 @@ TEST_F(SalesPageTest, ExportWritesTheFileTheArchiveWrites) {
     EXPECT_NE(written.find("Anvil"), std::string::npos);
 }
 
-TEST_F(SalesPageTest, ForgetEmptiesThePage) {
+// Forgetting deletes what was kept, and what the mail folder still holds is read again at once.
+TEST_F(SalesPageTest, ForgetEmptiesThePageAndReadsTheMailFolderAgain) {
     ShowShop();
+    std::filesystem::remove(mail_.Path("b.txt"));  // its receipts stay kept until forgotten
     QTest::mouseClick(Find<QPushButton>("forgetButton"), Qt::LeftButton);
     QMessageBox* box = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
@@ -337,11 +339,19 @@ TEST_F(SalesPageTest, ForgetEmptiesThePage) {
         return box != nullptr && box->isVisible();
     }));
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    QSignalSpy forgotten(service_.get(), &SalesHistoryService::forgotten);
     QTest::mouseClick(box->findChild<QPushButton*>("confirmForget"), Qt::LeftButton);
 
-    EXPECT_TRUE(WaitUntil([&] { return Shown() == "No receipts yet"; })) << Shown().toStdString();
-    EXPECT_EQ(Table()->model()->rowCount(), 0);
-    EXPECT_FALSE(std::filesystem::exists(Database()));
+    QString saidEmpty;
+    EXPECT_TRUE(WaitUntil([&] {
+        if (Find<QLabel>("emptyText")->isVisibleTo(page_) && Shown() == "No receipts yet") {
+            saidEmpty = Find<QLabel>("emptyText")->text();
+        }
+        return forgotten.size() == 1 && !Scanning() && Shown() == "(content)" &&
+               Table()->model()->rowCount() == 2;
+    })) << Shown().toStdString();
+    EXPECT_EQ(saidEmpty.toStdString(), "") << "said the folder had no receipts";
+    EXPECT_EQ(Column(1), (std::vector<QString>{"Lantern", "Rope"}));
 }
 
 TEST_F(SalesPageTest, CancellingForgetKeepsEverything) {
