@@ -65,6 +65,8 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
           MakeBanner(QStringLiteral("readOnlyBanner"), QStringLiteral("Sales history read-only"))),
       stack_(new QStackedWidget) {
     setObjectName(QStringLiteral("salesPage"));
+    notice_->installEventFilter(this);
+    readOnlyBanner_->installEventFilter(this);
 
     auto* unknown = new QWidget;  // until the archive first answers: nothing to flash
     stack_->insertWidget(kUnknownPage, unknown);
@@ -221,6 +223,21 @@ void SalesPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         fitToFont();
+    }
+}
+
+bool SalesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == notice_ || watched == readOnlyBanner_)) {
+        fitBanners();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// A wrapped banner asks for the height of its lines at the width it has: else the window does
+// not grow for a second line, and the page's other parts are squeezed under each other.
+void SalesPage::fitBanners() {
+    for (QLabel* banner : {notice_, readOnlyBanner_}) {
+        banner->setMinimumHeight(banner->isHidden() ? 0 : banner->heightForWidth(banner->width()));
     }
 }
 
@@ -417,6 +434,7 @@ void SalesPage::showNotice() {
             ? QString()
             : QStringLiteral("New mail cannot be added to the sales history: ") + readOnly);
     readOnlyBanner_->setVisible(!readOnly.isEmpty());
+    fitBanners();
 }
 
 void SalesPage::showState() {

@@ -37,6 +37,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class State { Unknown, Unavailable, NoFolder, Reading, NoReceipts, Receipts };
@@ -44,6 +45,7 @@ private:
     QWidget* buildContent();
     QWidget* buildEmptyPanel();
     void fitToFont();
+    void fitBanners();
 
     void refresh();
     void showSnapshot(SalesSnapshot snapshot);
