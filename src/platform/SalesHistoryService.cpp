@@ -48,6 +48,8 @@ Result<SalesHistory*> SalesHistoryService::connection(Lane& lane) {
         return opened.error();  // tried again by the next task
     }
     lane.history = std::move(*opened);
+    deliver(
+        [this, reason = QString::fromStdString(lane.history->readOnly())] { setReadOnly(reason); });
     if (const std::optional<HistoryNotice>& notice = lane.history->notice()) {
         LogLine(notice->text + (notice->reason.empty() ? "" : ": " + notice->reason));
         deliver([this, notice = *notice] {
@@ -56,6 +58,17 @@ Result<SalesHistory*> SalesHistoryService::connection(Lane& lane) {
         });
     }
     return lane.history.get();
+}
+
+void SalesHistoryService::setReadOnly(const QString& reason) {
+    if (reason == readOnly_) {
+        return;
+    }
+    readOnly_ = reason;
+    if (!reason.isEmpty()) {
+        LogLine("Sales history: new mail cannot be added: " + reason.toStdString());
+    }
+    emit readOnlyChanged();
 }
 
 void SalesHistoryService::RequestScan(const QString& mailFolderUri) {
@@ -87,9 +100,16 @@ void SalesHistoryService::startScan() {
     }
     scanLane_.pool.start([this, path = folder->path, abort = scanAbort_] {
         Result<ScanReport> report = [&]() -> Result<ScanReport> {
+            // A read-only archive may take writes by now (its mode was mended): open it again.
+            if (scanLane_.history && !scanLane_.history->readOnly().empty()) {
+                scanLane_.history.reset();
+            }
             Result<SalesHistory*> history = connection(scanLane_);
             if (!history) {
                 return history.error();
+            }
+            if (!(*history)->readOnly().empty()) {
+                return ScanReport{};  // skipped: nothing can be stored; readOnly() says why
             }
             QElapsedTimer sinceProgress;
             sinceProgress.start();
@@ -146,6 +166,7 @@ void SalesHistoryService::Forget(QObject* receiver, std::function<void(Status)> 
                     if (!removed) {
                         notice_.reset();
                         scanProblem_.clear();
+                        setReadOnly({});
                     }
                     if (target) {
                         done(removed);

@@ -38,6 +38,10 @@ public:
     const std::optional<HistoryNotice>& notice() const { return notice_; }
     // The last scan's own failure (the folder could not be read), empty after a good scan.
     const QString& scanProblem() const { return scanProblem_; }
+    // Why new mail cannot be added (the archive is read-only, e.g. "<path> is read-only:
+    // Permission denied"), empty when it can. Scans are skipped meanwhile; each one first
+    // looks whether the archive takes writes again.
+    const QString& readOnly() const { return readOnly_; }
 
     // Scans the mail folder given as a file URI. One scan at a time: asked while one runs, one
     // more follows it, over the folder of the latest request.
@@ -73,6 +77,7 @@ signals:
     // `changed`: receipts were added or removed, so what a page shows may be stale.
     void scanFinished(bool changed);
     void noticeChanged();
+    void readOnlyChanged();
     void forgotten();
 
 private:
@@ -88,6 +93,7 @@ private:
     // Opens the lane's connection when it has none; worker only.
     Result<SalesHistory*> connection(Lane& lane);
     void deliver(std::function<void()> call);
+    void setReadOnly(const QString& reason);
 
     const std::string path_;
     Preferences& preferences_;
@@ -104,6 +110,7 @@ private:
     QString scanProblem_;
     std::shared_ptr<AbortSignal> scanAbort_;
     std::optional<HistoryNotice> notice_;
+    QString readOnly_;
 };
 
 }  // namespace vendlore

@@ -13,6 +13,7 @@
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "platform/SalesHistoryService.h"
+#include "support/PlainUser.h"
 #include "support/TempDir.h"
 
 namespace vendlore {
@@ -179,6 +180,48 @@ TEST_F(SalesHistoryServiceTest, ADamagedArchiveIsNoticedOnce) {
     EXPECT_NE(service->notice()->movedTo, "");
     EXPECT_TRUE(std::filesystem::exists(service->notice()->movedTo));
     EXPECT_EQ(noticed.size(), 1) << "both workers opened it, but it was moved aside once";
+}
+
+// A sound archive that cannot be written is read, never moved aside, and scans leave it alone
+// until it takes writes again.
+TEST_F(SalesHistoryServiceTest, AnArchiveThatCannotBeWrittenIsReadButNotScanned) {
+    WriteMails(2);
+    {
+        Result<std::unique_ptr<SalesHistory>> history = SalesHistory::Open(Database());
+        ASSERT_TRUE(history) << history.error().text;
+        ASSERT_TRUE((*history)->Scan(mail_.path()));
+    }
+    WriteMails(4);
+    std::filesystem::permissions(Database(), std::filesystem::perms(0400));
+    const test::PlainUser plain;
+    const auto service = MakeService();
+    QSignalSpy finished(service.get(), &SalesHistoryService::scanFinished);
+    QSignalSpy readOnly(service.get(), &SalesHistoryService::readOnlyChanged);
+    std::optional<int64_t> answered;
+    QObject receiver;
+    service->Query<SalesSummary>(
+        &receiver, [](SalesHistory& history) { return history.Summary({}); },
+        [&](Result<SalesSummary> summary) { answered = summary ? summary->receipts : -1; });
+    service->ScanStoredFolder();
+    ASSERT_TRUE(WaitUntil([&] { return finished.size() == 1 && answered.has_value(); }));
+
+    EXPECT_EQ(*answered, 2 * kReceiptsPerMail);
+    EXPECT_EQ(service->readOnly().toStdString(), Database() + " is read-only: Permission denied");
+    EXPECT_EQ(readOnly.size(), 1) << "both workers opened it; it changed once";
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(service->scanProblem(), "");
+    EXPECT_FALSE(service->notice().has_value());
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos);
+    }
+
+    // Mended, the next scan stores the new mail and the note goes.
+    std::filesystem::permissions(Database(), std::filesystem::perms(0600));
+    service->ScanStoredFolder();
+    ASSERT_TRUE(WaitUntil([&] { return finished.size() == 2; }));
+    EXPECT_TRUE(finished.at(1).at(0).toBool());
+    EXPECT_EQ(service->readOnly(), "");
+    EXPECT_EQ(Stored(), 4 * kReceiptsPerMail);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <utility>
 
 #include "core/files/Folders.h"
 #include "core/history/HistoryConnection.h"
@@ -67,53 +69,119 @@ constexpr std::string_view kSchemaProbe =
     " FROM files f JOIN receipts r ON r.file_id = f.id JOIN texts t ON t.id = r.item_id"
     " LIMIT 0";
 
-// Why an attempt to open failed: the file itself (moved aside) or something passing (kept).
+// Our own mark in the file's header, set with the first schema step: another program's database
+// says something else (or 0, without tables of ours).
+constexpr int64_t kApplicationId = 0x564E444C;  // "VNDL"
+
+// What an attempt to open gave: a connection, or why not, the file itself (moved aside) or
+// something passing or not ours to decide (kept).
 struct Attempt {
-    std::unique_ptr<sqlite::Database> db;
-    Error error;
+    std::unique_ptr<sqlite::Database> db{};
+    Error error{};
     bool damaged = false;
+    std::string readOnly{};  // why the file cannot be written; empty when it can
 };
 
-Attempt Damaged(std::string reason) {
-    return {nullptr, Error{std::move(reason)}, true};
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
+Attempt Damaged(std::string reason) {
+    return {.error = Error{std::move(reason)}, .damaged = true};
+}
+
+Attempt Kept(std::string reason) {
+    return {.error = Error{std::move(reason)}};
+}
+
+// Codes that say the file is not a history SQLite can read as ours. A file that cannot be
+// opened or written (permissions, a read-only folder) is not damaged.
 bool IsDamage(int code) {
     switch (code) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
-        case SQLITE_CANTOPEN:
         case SQLITE_FORMAT:
         case SQLITE_ERROR:  // a schema that is not ours
-        case SQLITE_READONLY:
-        case SQLITE_PERM: return true;
+            return true;
         default: return false;
     }
 }
 
 Attempt Failed(const sqlite::Database& db, std::string_view doing) {
-    return {nullptr, db.LastError(doing), IsDamage(db.ErrorCode())};
+    return {.error = db.LastError(doing), .damaged = IsDamage(db.ErrorCode())};
 }
 
-// The file is made here, not by SQLite, so that it is private from the first byte; its -wal
-// and -shm files take the same mode from it.
-Attempt PrepareFile(const std::string& path) {
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+// Made here, not by SQLite, so that it is private from the first byte; its -wal and -shm files
+// take the same mode from it. Only when nothing is at the path: then no connection has this
+// file open, and closing our descriptor drops no lock of SQLite's (closing any descriptor of a
+// file drops every POSIX lock the process holds on it).
+Status CreateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return Damaged("open " + path + ": " + std::strerror(errno));
-    }
-    struct stat info {};
-    Attempt result;
-    if (::fstat(fd, &info) != 0) {
-        result = Damaged("stat " + path + ": " + std::strerror(errno));
-    } else if (!S_ISREG(info.st_mode)) {
-        result = Damaged(path + ": not a regular file");
-    } else if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
-        ::fchmod(fd, 0600);
+        return errno == EEXIST ? std::nullopt
+                               : Status(Error{"create " + path + ": " + std::strerror(errno)});
     }
     ::close(fd);
-    return result;
+    return std::nullopt;
+}
+
+// Gives the file and its -wal and -shm files (those of ours) `mode`: group and others lose
+// what an older run left them, and companions a read-only run made with the file's mode then
+// take writes again. By path, never through a descriptor of ours (see CreateFile); the folder
+// is private, so nobody else can put a link in their place meanwhile.
+void MakeCompanionsPrivate(const std::string& path, mode_t mode) {
+    for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid() && (info.st_mode & 0777) != mode) {
+            ::chmod(file.c_str(), mode);
+        }
+    }
+}
+
+// Why we cannot write the history at `path` (lstat gave `info`), or nothing when we can. The
+// file, its companions and its folder all take writes.
+std::string WhyReadOnly(const std::string& path, const struct stat& info) {
+    for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+            return file + " is read-only: " + std::strerror(errno);
+        }
+    }
+    const std::string folder = FolderOf(path);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return folder + " is read-only: " + std::strerror(errno);
+    }
+    if (info.st_uid != ::geteuid()) {
+        return path + " belongs to another user";
+    }
+    return {};
+}
+
+// Looks at what is at `path` without opening it: nothing to say for a regular file (made when
+// missing, private when ours), else why SQLite should not open it. `readOnly` receives why the
+// file cannot be written.
+std::optional<Attempt> CheckFile(const std::string& path, std::string& readOnly) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            return Kept("stat " + path + ": " + std::strerror(errno));
+        }
+        if (Status made = CreateFile(path)) {
+            return Kept(made->text);
+        }
+        if (::lstat(path.c_str(), &info) != 0) {
+            return Kept("stat " + path + ": " + std::strerror(errno));
+        }
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Damaged(path + ": not a regular file");
+    }
+    if (info.st_uid == ::geteuid() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
+        MakeCompanionsPrivate(path, info.st_mode & 0700);
+    }
+    readOnly = WhyReadOnly(path, info);
+    return std::nullopt;
 }
 
 Result<int64_t> ReadNumber(sqlite::Database& db, std::string_view sql) {
@@ -128,49 +196,150 @@ Result<int64_t> ReadNumber(sqlite::Database& db, std::string_view sql) {
     return *row ? statement->Int(0) : 0;
 }
 
-// `code` receives SQLite's code of a failure, before the rollback clears it.
-Status Migrate(sqlite::Database& db, int& code) {
+// What the header and the schema say the file is.
+struct Identity {
+    int64_t applicationId = 0;
+    int64_t version = 0;  // schema steps applied
+    int64_t objects = 0;  // tables, indexes, views and triggers
+};
+
+Result<Identity> ReadIdentity(sqlite::Database& db) {
+    Identity identity;
+    for (auto [field, sql] : {std::pair{&identity.applicationId, "PRAGMA application_id"},
+                              std::pair{&identity.version, "PRAGMA user_version"},
+                              std::pair{&identity.objects, "SELECT count(*) FROM sqlite_schema"}}) {
+        Result<int64_t> number = ReadNumber(db, sql);
+        if (!number) {
+            return number.error();
+        }
+        *field = *number;
+    }
+    return identity;
+}
+
+// Why a file that SQLite reads is not one to use: another program's (moved aside), a newer
+// client's (kept as it is); nothing when it is ours or empty.
+std::optional<Attempt> NotOurs(const std::string& path, const Identity& identity) {
+    if (identity.applicationId != 0 && identity.applicationId != kApplicationId) {
+        return Damaged(path + " is another program's database (application id " +
+                       std::to_string(identity.applicationId) + ")");
+    }
+    if (identity.version == 0 && identity.objects > 0) {
+        return Damaged(path + " is another program's database");
+    }
+    if (identity.version > kSchemaVersion) {
+        return Kept(path + " was written by a newer version of the client (schema " +
+                    std::to_string(identity.version) + ")");
+    }
+    return std::nullopt;
+}
+
+// Brings the schema up to date and marks the file as ours, then checks that it holds our
+// tables, all in one transaction: a file that turns out not to be ours is left unwritten.
+// `failure` receives the reason and whether the file is damaged, before the rollback clears
+// SQLite's code.
+Status Migrate(sqlite::Database& db, const std::string& path, Attempt& failure) {
+    const auto failed = [&](std::string_view doing) -> Status {
+        failure = Failed(db, doing);
+        return failure.error;
+    };
     return sqlite::InTransaction(db, [&]() -> Status {
         // Read again under the write lock: another connection may have done it meanwhile.
-        Result<int64_t> version = ReadNumber(db, "PRAGMA user_version");
-        if (!version) {
-            code = db.ErrorCode();
-            return version.error();
+        Result<Identity> identity = ReadIdentity(db);
+        if (!identity) {
+            return failed("read " + path);
         }
-        for (int64_t step = *version; step < kSchemaVersion; ++step) {
-            if (Status failed = db.Execute(kMigrations[static_cast<size_t>(step)])) {
-                code = db.ErrorCode();
-                return failed;
+        if (std::optional<Attempt> foreign = NotOurs(path, *identity)) {
+            failure = std::move(*foreign);
+            return failure.error;
+        }
+        for (int64_t step = identity->version; step < kSchemaVersion; ++step) {
+            if (db.Execute(kMigrations[static_cast<size_t>(step)])) {
+                return failed("set up " + path);
             }
         }
-        return db.Execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        if (db.Execute("PRAGMA user_version = " + std::to_string(kSchemaVersion)) ||
+            db.Execute("PRAGMA application_id = " + std::to_string(kApplicationId))) {
+            return failed("set up " + path);
+        }
+        if (!sqlite::Statement::Prepare(db, kSchemaProbe)) {
+            return failed("read " + path);
+        }
+        return std::nullopt;
     });
 }
 
-Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
-    if (Attempt prepared = PrepareFile(path); prepared.damaged) {
-        return prepared;
+// A file we cannot write is used as it is, when it is a history of ours already up to date.
+Attempt UseReadOnly(sqlite::Database db, const std::string& path, const Identity& identity,
+                    std::string readOnly) {
+    if (identity.version < kSchemaVersion) {
+        return Kept("cannot set up " + path + ": " + readOnly);
     }
+    if (!sqlite::Statement::Prepare(db, kSchemaProbe)) {
+        return Failed(db, "read " + path);
+    }
+    return {.db = std::make_unique<sqlite::Database>(std::move(db)),
+            .readOnly = std::move(readOnly)};
+}
+
+Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
+    // From the look at the path until SQLite has it open, so that another thread's CreateFile
+    // cannot close a descriptor under a connection just made.
+    static std::mutex opening;
+    std::unique_lock lock(opening);
+    std::string readOnly;
+    if (std::optional<Attempt> refused = CheckFile(path, readOnly)) {
+        return std::move(*refused);
+    }
+    const auto access =
+        readOnly.empty() ? sqlite::Database::Access::ReadWrite : sqlite::Database::Access::ReadOnly;
     int code = SQLITE_OK;
-    Result<sqlite::Database> opened = sqlite::Database::Open(path, options.busyTimeoutMs, &code);
+    Result<sqlite::Database> opened =
+        sqlite::Database::Open(path, options.busyTimeoutMs, access, &code);
+    lock.unlock();
     if (!opened) {
-        return {nullptr, opened.error(), IsDamage(code)};
+        return {.error = opened.error(), .damaged = IsDamage(code)};
     }
     sqlite::Database& db = *opened;
+    if (readOnly.empty() && db.ReadOnly()) {
+        readOnly = path + " is read-only";
+    }
     // Until the file proves sound, closing must not delete a -wal file that came with it: it
     // goes aside with the file.
     int persistWal = 1;
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
-    // The version first: a newer client's file is left exactly as it is.
-    Result<int64_t> version = ReadNumber(db, "PRAGMA user_version");
-    if (!version) {
+    // Only reads until the file proves ours: another program's file is left exactly as it is.
+    Result<Identity> identity = ReadIdentity(db);
+    if (!identity && !readOnly.empty() && !Exists(path + "-wal") &&
+        (db.ErrorCode() == SQLITE_READONLY || db.ErrorCode() == SQLITE_CANTOPEN)) {
+        // A folder that takes no writes has no room for the -shm file a reader needs. With no
+        // -wal file either, everything is in the file itself: read it as one nobody changes.
+        Result<sqlite::Database> whole = sqlite::Database::Open(
+            path, options.busyTimeoutMs, sqlite::Database::Access::Immutable, &code);
+        if (!whole) {
+            return {.error = whole.error(), .damaged = IsDamage(code)};
+        }
+        db = std::move(*whole);
+        identity = ReadIdentity(db);
+    }
+    if (!identity) {
         return Failed(db, "read " + path);
     }
-    if (*version > kSchemaVersion) {
-        return {nullptr,
-                Error{path + " was written by a newer version of the client (schema " +
-                      std::to_string(*version) + ")"},
-                false};
+    if (std::optional<Attempt> foreign = NotOurs(path, *identity)) {
+        return std::move(*foreign);
+    }
+    if (!readOnly.empty()) {
+        return UseReadOnly(std::move(db), path, *identity, std::move(readOnly));
+    }
+    if (identity->version < kSchemaVersion || identity->applicationId != kApplicationId) {
+        Attempt failure;
+        if (Status failed = Migrate(db, path, failure)) {
+            // Not begun or not committed: the file said nothing about itself.
+            return failure.error.text.empty() ? Kept("set up " + path + ": " + failed->text)
+                                              : std::move(failure);
+        }
+    } else if (!sqlite::Statement::Prepare(db, kSchemaProbe)) {
+        return Failed(db, "read " + path);
     }
     if (Result<int64_t> wal = ReadNumber(db, "PRAGMA journal_mode=WAL"); !wal) {
         return Failed(db, "set up " + path);
@@ -178,18 +347,9 @@ Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
     if (db.Execute("PRAGMA synchronous=NORMAL")) {
         return Failed(db, "set up " + path);
     }
-    if (*version < kSchemaVersion) {
-        int code = SQLITE_OK;
-        if (Status failed = Migrate(db, code)) {
-            return {nullptr, Error{"set up " + path + ": " + failed->text}, IsDamage(code)};
-        }
-    }
-    if (!sqlite::Statement::Prepare(db, kSchemaProbe)) {
-        return Damaged(db.LastError("read " + path).text);
-    }
     persistWal = 0;
     sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
-    return {std::make_unique<sqlite::Database>(std::move(db)), Error{}, false};
+    return {.db = std::make_unique<sqlite::Database>(std::move(db))};
 }
 
 std::string LocalStamp(int64_t when) {
@@ -199,11 +359,6 @@ std::string LocalStamp(int64_t when) {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // Keeps a damaged file beside the new one under a name that sorts by the time of the damage,
@@ -268,6 +423,7 @@ Result<std::unique_ptr<SalesHistory>> SalesHistory::Open(const std::string& path
     connection->db = std::move(*attempt.db);
     std::unique_ptr<SalesHistory> history(new SalesHistory(path, std::move(connection)));
     history->notice_ = std::move(notice);
+    history->readOnly_ = std::move(attempt.readOnly);
     return history;
 }
 

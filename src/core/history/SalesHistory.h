@@ -142,9 +142,13 @@ struct HistoryOptions {
 class SalesHistory {
 public:
     // Opens the file at `path`, or creates it (mode 0600, missing folders 0700, the file's own
-    // folders made private). A file that cannot be opened or is not a history of ours is moved
-    // aside as "<path>.damaged-yyyyMMdd-HHmmss" (never deleted), a new one is made, and
-    // notice() says so. Fails only when not even a new file can be made.
+    // folders made private). The file is opened by SQLite alone (never through a descriptor
+    // of ours, whose closing would drop SQLite's locks). A file that SQLite cannot read as a
+    // history of ours (damaged, another program's database, a link or a folder) is moved aside
+    // as "<path>.damaged-yyyyMMdd-HHmmss" (never deleted), a new one is made, and notice() says
+    // so. A history of ours that cannot be written is opened read-only: readOnly() says why.
+    // Fails, leaving the file as it is, when it was written by a newer client, cannot be read
+    // or set up for a passing reason, or when not even a new file can be made.
     static Result<std::unique_ptr<SalesHistory>> Open(const std::string& path,
                                                       HistoryOptions options = {});
 
@@ -154,6 +158,9 @@ public:
 
     const std::string& path() const { return path_; }
     const std::optional<HistoryNotice>& notice() const { return notice_; }
+    // Why new mail cannot be stored, e.g. "<path> is read-only: Permission denied"; empty when
+    // it can. SQLite refuses every write on a read-only history, so do not Scan it.
+    const std::string& readOnly() const { return readOnly_; }
 
     // Reads the ".txt" entries of `folder` (names compared by bytes) and stores the receipts of
     // every new or changed file (by size and modification time). Each file is written whole
@@ -198,6 +205,7 @@ private:
     std::string path_;
     std::unique_ptr<Connection> db_;
     std::optional<HistoryNotice> notice_;
+    std::string readOnly_;
 };
 
 }  // namespace vendlore

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace vendlore::sqlite {
 
 Database& Database::operator=(Database&& other) noexcept {
@@ -25,11 +27,40 @@ void Database::Close() {
     }
 }
 
-Result<Database> Database::Open(const std::string& path, int busyTimeoutMs, int* failureCode) {
+namespace {
+
+// "file:" and the path, each byte outside a few safe ones as %HH.
+std::string FileUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
+Result<Database> Database::Open(const std::string& path, int busyTimeoutMs, Access access,
+                                int* failureCode) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    const int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int flags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    std::string name = path;
+    switch (access) {
+        case Access::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+        case Access::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case Access::Immutable:
+            flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            name = FileUri(path) + "?immutable=1";
+            break;
+    }
+    const int code = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     Database opened(db);
     if (code != SQLITE_OK) {
         if (failureCode != nullptr) {
@@ -60,6 +91,10 @@ int64_t Database::Changes() const {
 
 int Database::ErrorCode() const {
     return db_ != nullptr ? sqlite3_errcode(db_) & 0xFF : SQLITE_NOMEM;
+}
+
+bool Database::ReadOnly() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
 }
 
 Error Database::LastError(std::string_view doing) const {

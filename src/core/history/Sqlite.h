@@ -22,10 +22,14 @@ public:
     Database& operator=(const Database&) = delete;
     ~Database();
 
-    // Opens (or creates) the file at `path` for reading and writing; links are not followed
-    // for the last component. Nothing is read yet: a damaged file shows on first use. On
-    // failure `failureCode` receives SQLite's result code.
-    static Result<Database> Open(const std::string& path, int busyTimeoutMs,
+    // Immutable: read-only, and taken to change under nobody, so SQLite needs no locks and no
+    // -shm file beside it (for a file whose folder takes no writes).
+    enum class Access { ReadWrite, ReadOnly, Immutable };
+
+    // Opens the file at `path`, which must exist; a link in its place is refused. Nothing is
+    // read yet: a damaged file shows on first use. On failure `failureCode` receives SQLite's
+    // result code.
+    static Result<Database> Open(const std::string& path, int busyTimeoutMs, Access access,
                                  int* failureCode = nullptr);
 
     sqlite3* get() const { return db_; }
@@ -40,6 +44,8 @@ public:
     int64_t Changes() const;
     // SQLite's primary result code of the last failed call.
     int ErrorCode() const;
+    // Whether writes are refused: opened read-only, or SQLite could open the file only so.
+    bool ReadOnly() const;
     // Closes the connection now.
     void Close();
 

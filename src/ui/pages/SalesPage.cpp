@@ -37,6 +37,20 @@ constexpr int kChartLines = 8;  // the chart's least height, in lines of text
 
 enum Page { kUnknownPage, kEmptyPage, kContentPage };
 
+// A framed line above the page for what the archive says about itself, in plain text: it
+// names paths and errors.
+QLabel* MakeBanner(const QString& name, const QString& accessibleName) {
+    auto* banner = new QLabel;
+    banner->setObjectName(name);
+    banner->setTextFormat(Qt::PlainText);
+    banner->setWordWrap(true);
+    banner->setAccessibleName(accessibleName);
+    banner->setFrameShape(QFrame::StyledPanel);
+    banner->setMargin(banner->fontMetrics().averageCharWidth());
+    banner->hide();
+    return banner;
+}
+
 }  // namespace
 
 QWidget* salesScreen(const PageContext& context) {
@@ -46,16 +60,13 @@ QWidget* salesScreen(const PageContext& context) {
 SalesPage::SalesPage(PageContext context, QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
-      notice_(new QLabel),
+      notice_(MakeBanner(QStringLiteral("historyNotice"), QStringLiteral("Sales history notice"))),
+      readOnlyBanner_(
+          MakeBanner(QStringLiteral("readOnlyBanner"), QStringLiteral("Sales history read-only"))),
       stack_(new QStackedWidget) {
     setObjectName(QStringLiteral("salesPage"));
-    notice_->setObjectName(QStringLiteral("historyNotice"));
-    notice_->setTextFormat(Qt::PlainText);  // it names paths and errors
-    notice_->setWordWrap(true);
-    notice_->setAccessibleName(QStringLiteral("Sales history notice"));
-    notice_->setFrameShape(QFrame::StyledPanel);
-    notice_->setMargin(notice_->fontMetrics().averageCharWidth());
-    notice_->hide();
+    notice_->installEventFilter(this);
+    readOnlyBanner_->installEventFilter(this);
 
     auto* unknown = new QWidget;  // until the archive first answers: nothing to flash
     stack_->insertWidget(kUnknownPage, unknown);
@@ -64,6 +75,7 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
 
     auto* stack = new QVBoxLayout(this);
     stack->addWidget(notice_);
+    stack->addWidget(readOnlyBanner_);
     stack->addWidget(stack_, 1);
     fitToFont();
 
@@ -76,6 +88,7 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     connect(sales, &SalesHistoryService::scanProgress, this, &SalesPage::scanProgressed);
     connect(sales, &SalesHistoryService::scanFinished, this, &SalesPage::scanFinished);
     connect(sales, &SalesHistoryService::noticeChanged, this, &SalesPage::showNotice);
+    connect(sales, &SalesHistoryService::readOnlyChanged, this, &SalesPage::showNotice);
     connect(sales, &SalesHistoryService::forgotten, this, &SalesPage::forgotten);
     showNotice();
     // Then what came into the folder since the last scan: see refresh().
@@ -210,6 +223,21 @@ void SalesPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         fitToFont();
+    }
+}
+
+bool SalesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && (watched == notice_ || watched == readOnlyBanner_)) {
+        fitBanners();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// A wrapped banner asks for the height of its lines at the width it has: else the window does
+// not grow for a second line, and the page's other parts are squeezed under each other.
+void SalesPage::fitBanners() {
+    for (QLabel* banner : {notice_, readOnlyBanner_}) {
+        banner->setMinimumHeight(banner->isHidden() ? 0 : banner->heightForWidth(banner->width()));
     }
 }
 
@@ -381,6 +409,8 @@ void SalesPage::forgotten() {
     summary_->clear();
     exportNote_->hide();
     showNotice();
+    // What the mail folder still holds comes back at once, rather than an empty page.
+    context_.sales->ScanStoredFolder();
     showState();
 }
 
@@ -397,6 +427,14 @@ void SalesPage::showNotice() {
     notice_->setText(lines.join(QLatin1Char('\n')));
     notice_->setToolTip(reason);
     notice_->setVisible(!lines.isEmpty());
+
+    const QString readOnly = context_.sales != nullptr ? context_.sales->readOnly() : QString();
+    readOnlyBanner_->setText(
+        readOnly.isEmpty()
+            ? QString()
+            : QStringLiteral("New mail cannot be added to the sales history: ") + readOnly);
+    readOnlyBanner_->setVisible(!readOnly.isEmpty());
+    fitBanners();
 }
 
 void SalesPage::showState() {
@@ -501,7 +539,7 @@ void SalesPage::askToForget() {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Forget Sales History"),
                                 QStringLiteral("Delete every receipt kept in the sales history?\n\n"
                                                "Receipts still in the mail folder are read again "
-                                               "the next time the Sales page opens."),
+                                               "right away."),
                                 QMessageBox::NoButton, context_.window);
     box->setObjectName(QStringLiteral("forgetDialog"));
     box->setTextFormat(Qt::PlainText);

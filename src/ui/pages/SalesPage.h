@@ -37,6 +37,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class State { Unknown, Unavailable, NoFolder, Reading, NoReceipts, Receipts };
@@ -44,6 +45,7 @@ private:
     QWidget* buildContent();
     QWidget* buildEmptyPanel();
     void fitToFont();
+    void fitBanners();
 
     void refresh();
     void showSnapshot(SalesSnapshot snapshot);
@@ -70,6 +72,7 @@ private:
     QString readProblem_;  // why the last answer failed, shown until one succeeds
 
     QLabel* notice_;
+    QLabel* readOnlyBanner_;  // why new mail cannot be added, while it cannot
     QStackedWidget* stack_;
     SalesSelectionBar* selection_;
     // Results.

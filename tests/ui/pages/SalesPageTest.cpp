@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include "platform/Preferences.h"
 #include "platform/SalesHistoryService.h"
 #include "platform/Theme.h"
+#include "support/PlainUser.h"
 #include "support/TempDir.h"
 #include "ui/pages/SalesPage.h"
 #include "ui/sales/SalesChart.h"
@@ -326,8 +328,10 @@ TEST_F(SalesPageTest, ExportWritesTheFileTheArchiveWrites) {
     EXPECT_NE(written.find("Anvil"), std::string::npos);
 }
 
-TEST_F(SalesPageTest, ForgetEmptiesThePage) {
+// Forgetting deletes what was kept, and what the mail folder still holds is read again at once.
+TEST_F(SalesPageTest, ForgetEmptiesThePageAndReadsTheMailFolderAgain) {
     ShowShop();
+    std::filesystem::remove(mail_.Path("b.txt"));  // its receipts stay kept until forgotten
     QTest::mouseClick(Find<QPushButton>("forgetButton"), Qt::LeftButton);
     QMessageBox* box = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
@@ -335,11 +339,19 @@ TEST_F(SalesPageTest, ForgetEmptiesThePage) {
         return box != nullptr && box->isVisible();
     }));
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    QSignalSpy forgotten(service_.get(), &SalesHistoryService::forgotten);
     QTest::mouseClick(box->findChild<QPushButton*>("confirmForget"), Qt::LeftButton);
 
-    EXPECT_TRUE(WaitUntil([&] { return Shown() == "No receipts yet"; })) << Shown().toStdString();
-    EXPECT_EQ(Table()->model()->rowCount(), 0);
-    EXPECT_FALSE(std::filesystem::exists(Database()));
+    QString saidEmpty;
+    EXPECT_TRUE(WaitUntil([&] {
+        if (Find<QLabel>("emptyText")->isVisibleTo(page_) && Shown() == "No receipts yet") {
+            saidEmpty = Find<QLabel>("emptyText")->text();
+        }
+        return forgotten.size() == 1 && !Scanning() && Shown() == "(content)" &&
+               Table()->model()->rowCount() == 2;
+    })) << Shown().toStdString();
+    EXPECT_EQ(saidEmpty.toStdString(), "") << "said the folder had no receipts";
+    EXPECT_EQ(Column(1), (std::vector<QString>{"Lantern", "Rope"}));
 }
 
 TEST_F(SalesPageTest, CancellingForgetKeepsEverything) {
@@ -363,6 +375,38 @@ TEST_F(SalesPageTest, SaysSoWhenADamagedArchiveWasMovedAside) {
     EXPECT_TRUE(WaitUntil([&] { return notice->isVisibleTo(page_); }));
     EXPECT_FALSE(notice->text().isEmpty());
     EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+}
+
+// A sound archive that cannot be written shows its receipts, with a banner saying why new mail
+// is not added; it is neither moved aside nor rebuilt.
+TEST_F(SalesPageTest, ShowsAnArchiveThatCannotBeWrittenWithABanner) {
+    WriteShop(mail_);
+    {
+        Result<std::unique_ptr<SalesHistory>> history = SalesHistory::Open(Database());
+        ASSERT_TRUE(history) << history.error().text;
+        ASSERT_TRUE((*history)->Scan(mail_.path()));
+    }
+    mail_.Write("c.txt",
+                Mail({{"Nail", 9, "2,000", "Sold", "Eve", "Dock", "2024-05-10 08:00:00"}}));
+    std::filesystem::permissions(Database(), std::filesystem::perms(0400));
+    const test::PlainUser plain;
+    SetMailFolder();
+    StartService();
+    QSignalSpy finished(service_.get(), &SalesHistoryService::scanFinished);
+    BuildPage();
+    EXPECT_TRUE(WaitUntil([&] { return finished.size() > 0 && !Scanning(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == "(content)"; })) << Shown().toStdString();
+    EXPECT_EQ(Table()->model()->rowCount(), 4) << "the new mail was stored";
+    EXPECT_TRUE(Summary().startsWith("4 receipts")) << Summary().toStdString();
+    EXPECT_FALSE(Find<QLabel>("historyNotice")->isVisibleTo(page_));
+
+    auto* banner = Find<QLabel>("readOnlyBanner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(page_));
+    EXPECT_EQ(banner->text().toStdString(), "New mail cannot be added to the sales history: " +
+                                                Database() + " is read-only: Permission denied");
+    EXPECT_EQ(banner->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(banner->accessibleName().isEmpty());
 }
 
 // Many receipts: only the blocks looked at are loaded, and every column sorts.
