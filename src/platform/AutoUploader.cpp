@@ -29,7 +29,7 @@ AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadB
       preferences_(preferences),
       batch_(std::move(batch)),
       timings_(std::move(timings)),
-      watcher_(new FolderWatcher(QStringLiteral(".txt"), this)) {
+      watcher_(new FolderWatcher(QStringLiteral(".txt"), std::chrono::seconds(30), this)) {
     batch_.window = nullptr;  // the main window stays usable while an automatic batch runs
     // Precise: a coarse timer may fire 5% early, and each fires once per burst or failure.
     for (const auto& [timer, interval] :
