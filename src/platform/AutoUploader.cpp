@@ -38,7 +38,7 @@ AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadB
       preferences_(preferences),
       batch_(std::move(batch)),
       timings_(std::move(timings)),
-      watcher_(new FolderWatcher(QStringLiteral(".txt"), timings_.poll, this)) {
+      watcher_(new FolderWatcher(QStringLiteral(".txt"), timings_.watch, this)) {
     batch_.window = nullptr;  // the main window stays usable while an automatic batch runs
     // A batch of many mails takes hours at one a second: what went up stays up.
     batch_.ledgerWrites = LedgerWrites::EachFile;

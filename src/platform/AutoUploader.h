@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/FolderWatcher.h"
 #include "platform/UploadBatch.h"
 
 namespace vendlore {
 
-class FolderWatcher;
 class Preferences;
 class UploadQueue;
 
@@ -23,8 +23,9 @@ struct AutoUploadTimings {
     std::chrono::milliseconds quiet{10'000};
     // After a failure (or while the folder cannot be watched), the next try at the latest.
     std::chrono::milliseconds retry{15 * 60'000};
-    // Where the system refuses to watch the folder: how often its listing is read instead.
-    std::chrono::milliseconds poll{30'000};
+    // How the folder is watched: among others, how often its listing is read where the system
+    // refuses a watch.
+    FolderWatcherOptions watch{};
     // How long a mail written to and not closed since keeps the batch waiting after its last
     // write: a writer that never closes its file must not stop automatic upload for good.
     std::chrono::milliseconds unclosed{5 * 60'000};

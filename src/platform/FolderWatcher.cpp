@@ -28,11 +28,6 @@ Error CannotWatch(const QString& folder, int error) {
                  std::strerror(error)};
 }
 
-bool IsFolder(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Why `folder` is not there to watch, from a look at it; nothing when it is a folder.
 Status LookAt(const QString& folder) {
     struct stat info {};
@@ -54,9 +49,8 @@ std::string IntervalText(std::chrono::milliseconds interval) {
 
 }  // namespace
 
-FolderWatcher::FolderWatcher(QString suffix, std::chrono::milliseconds pollInterval,
-                             QObject* parent)
-    : QObject(parent), suffix_(std::move(suffix)), pollInterval_(pollInterval) {}
+FolderWatcher::FolderWatcher(QString suffix, FolderWatcherOptions options, QObject* parent)
+    : QObject(parent), suffix_(std::move(suffix)), options_(std::move(options)) {}
 
 FolderWatcher::~FolderWatcher() {
     Stop();
@@ -106,10 +100,10 @@ Status FolderWatcher::startPolling(const std::string& reason) {
     const QByteArray path = QFile::encodeName(folder_);
     poller_ =
         std::make_unique<FolderPoller>(path.toStdString(), QFile::encodeName(suffix_).toStdString(),
-                                       pollInterval_, !missing, std::move(events));
+                                       options_.pollInterval, !missing, std::move(events));
     if (!reason.empty()) {
         LogLine("Watching", path.toStdString(), "by reading it every",
-                IntervalText(pollInterval_) + ":", "the system refused a watch:", reason);
+                IntervalText(options_.pollInterval) + ":", "the system refused a watch:", reason);
     }
     return missing;
 }
@@ -127,6 +121,11 @@ constexpr uint32_t kWatchedGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | I
 // A path has few components; only a folder made and removed over and over could go on longer.
 constexpr int kMostRounds = 64;
 
+bool IsFolder(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The kernel's limits (inotify instances or watches, open files, its memory), not the folder.
 bool KernelRefused(int error) {
     return error == EMFILE || error == ENFILE || error == ENOSPC || error == ENOMEM;
@@ -137,7 +136,8 @@ bool KernelRefused(int error) {
 Status FolderWatcher::Watch(const QString& folder) {
     Stop();
     folder_ = folder;
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    constexpr int kFlags = IN_NONBLOCK | IN_CLOEXEC;
+    fd_ = options_.openInotify ? options_.openInotify(kFlags) : ::inotify_init1(kFlags);
     if (fd_ < 0) {
         const int error = errno;
         if (KernelRefused(error)) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,15 @@ namespace vendlore {
 
 class FolderPoller;
 
+struct FolderWatcherOptions {
+    // Where the kernel refuses a watch, and on systems without inotify: how often the folder's
+    // listing is read.
+    std::chrono::milliseconds pollInterval{std::chrono::seconds(30)};
+    // Opens an inotify instance (inotify_init1 with these flags); empty: the system's own. Tests
+    // put the kernel's limits in its way.
+    std::function<int(int flags)> openInotify{};
+};
+
 // Watches one folder for entries whose name ends in a given suffix that appear, are renamed in,
 // or change in place (written, closed after writing, attributes changed).
 //
@@ -22,16 +32,15 @@ class FolderPoller;
 // wake-ups; there it also tells which entries were written to and not closed since. While the
 // folder is missing, its nearest existing parent is watched, so that it is watched again as
 // soon as it is made. Where the kernel refuses a watch (its limits reached), and on other
-// systems, the folder's listing is read every `pollInterval` instead, and only appearances and
-// changes of size or modification time are seen. GUI thread, or any thread with an event loop.
+// systems, the folder's listing is read every `options.pollInterval` instead, and only appearances
+// and changes of size or modification time are seen. GUI thread, or any thread with an event loop.
 class FolderWatcher : public QObject {
     Q_OBJECT
 
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit FolderWatcher(QString suffix,
-                           std::chrono::milliseconds pollInterval = std::chrono::seconds(30),
+    explicit FolderWatcher(QString suffix, FolderWatcherOptions options = {},
                            QObject* parent = nullptr);
     ~FolderWatcher() override;
 
@@ -71,7 +80,7 @@ private:
     void closeInotify();
 
     QString suffix_;
-    std::chrono::milliseconds pollInterval_;
+    FolderWatcherOptions options_;
     QString folder_;
     State state_ = State::Off;
     int fd_ = -1;

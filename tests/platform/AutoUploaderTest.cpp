@@ -488,15 +488,8 @@ TEST_F(AutoUploaderTest, AMailFolderMadeAgainIsWatchedAndItsMailUploadedAtOnce) 
 
 TEST_F(AutoUploaderTest, WhereTheSystemRefusesAWatchTheFolderIsReadInTurn) {
     std::filesystem::remove_all(fixture_.mailDir_);
-    timings_.poll = kQuiet / 3;
-    timings_.quiet = kQuiet;
-    timings_.retry = 1h;
-    ASSERT_FALSE(fixture_.preferences_.SetBool(kAutoUploadKey, true));
-    {
-        const test::FileLimitReached limit;
-        uploader_ = std::make_unique<AutoUploader>(queue_, fixture_.preferences_, fixture_.setup_,
-                                                   timings_);
-    }
+    timings_.watch = {.pollInterval = kQuiet / 3, .openInotify = test::InotifyAtTheFileLimit};
+    Start(true);
     EXPECT_FALSE(uploader_->watching());
 
     fixture_.WriteMail({"x"});

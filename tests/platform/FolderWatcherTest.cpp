@@ -247,16 +247,13 @@ TEST_F(FolderWatcherTest, TellsWhichMailIsWrittenToAndNotClosedYet) {
 
 TEST_F(FolderWatcherTest, WhereTheKernelRefusesAWatchTheListingIsReadInTurn) {
     std::filesystem::remove_all(folder_);
-    FolderWatcher watcher(QStringLiteral(".txt"), 100ms);
+    FolderWatcher watcher(QStringLiteral(".txt"),
+                          {.pollInterval = 100ms, .openInotify = test::InotifyAtTheFileLimit});
     QSignalSpy appeared(&watcher, &FolderWatcher::appeared);
     QSignalSpy changed(&watcher, &FolderWatcher::changed);
     QSignalSpy lost(&watcher, &FolderWatcher::lost);
     test::CaptureStderr log;
-    Status missing;
-    {
-        const test::FileLimitReached limit;
-        missing = watcher.Watch(QString::fromStdString(folder_));
-    }
+    const Status missing = watcher.Watch(QString::fromStdString(folder_));
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(missing->text, "cannot watch " + folder_ + ": No such file or directory");
     EXPECT_TRUE(watcher.polling());

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace vendlore::test {
 
 // While it lives, this process cannot open one more file, as when the system's limits are
-// reached: the kernel then refuses, for one, a new inotify instance ("Too many open files").
-// Keep it short: every thread of the process is bound by it.
+// reached. Keep it around one call: every thread is bound by it, and so are the sanitizers.
 class FileLimitReached {
 public:
     FileLimitReached() {
@@ -25,5 +27,18 @@ public:
 private:
     rlimit saved_{};
 };
+
+// The kernel's own inotify_init1, called with no file left to open: it fails with EMFILE.
+inline int InotifyAtTheFileLimit(int flags) {
+    int fd = -1;
+    int error = 0;
+    {
+        const FileLimitReached limit;
+        fd = ::inotify_init1(flags);
+        error = errno;
+    }
+    errno = error;
+    return fd;
+}
 
 }  // namespace vendlore::test
