@@ -105,7 +105,8 @@ void FolderPoller::post(std::function<void()> Events::*event) {
     QMetaObject::invokeMethod(
         &receiver_,
         [this, event] {
-            if (const std::function<void()>& handler = events_.*event) {
+            // A copy: the handler may stop the watch, and the poller with it.
+            if (const std::function<void()> handler = events_.*event) {
                 handler();
             }
         },
