@@ -1,8 +1,14 @@
 #include "platform/AutoUploader.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <utility>
 
 #include "core/log/LineLogger.h"
+#include "core/net/RetryAfter.h"
 #include "platform/FileUris.h"
 #include "platform/FolderWatcher.h"
 #include "platform/PreferenceKeys.h"
@@ -11,6 +17,9 @@
 
 namespace vendlore {
 namespace {
+
+constexpr std::chrono::seconds kLongestServiceWait = std::chrono::hours(24);
+const QString kWhenFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 
 QString ReasonOf(const UploadBatchOutcome& outcome) {
     std::string reason = outcome.message;
@@ -29,19 +38,25 @@ AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadB
       preferences_(preferences),
       batch_(std::move(batch)),
       timings_(std::move(timings)),
-      watcher_(new FolderWatcher(QStringLiteral(".txt"), this)) {
+      watcher_(new FolderWatcher(QStringLiteral(".txt"), timings_.watch, this)) {
     batch_.window = nullptr;  // the main window stays usable while an automatic batch runs
+    // A batch of many mails takes hours at one a second: what went up stays up.
+    batch_.ledgerWrites = LedgerWrites::EachFile;
+    batch_.beingWritten = [this](const std::string& path) { return beingWritten(path); };
     // Precise: a coarse timer may fire 5% early, and each fires once per burst or failure.
     for (const auto& [timer, interval] :
-         {std::pair{&quiet_, timings_.quiet}, std::pair{&retry_, timings_.retry}}) {
+         {std::pair{&quiet_, timings_.quiet}, std::pair{&retry_, timings_.retry},
+          std::pair{&serviceWait_, std::chrono::milliseconds(kLongestServiceWait)}}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(interval);
     }
     connect(watcher_, &FolderWatcher::changed, this, &AutoUploader::onFolderEvent);
     connect(watcher_, &FolderWatcher::lost, this, &AutoUploader::onFolderLost);
+    connect(watcher_, &FolderWatcher::appeared, this, &AutoUploader::onFolderAppeared);
     connect(&quiet_, &QTimer::timeout, this, &AutoUploader::onQuiet);
     connect(&retry_, &QTimer::timeout, this, &AutoUploader::onRetry);
+    connect(&serviceWait_, &QTimer::timeout, this, &AutoUploader::onServiceWaitOver);
     connect(&queue_, &UploadQueue::batchStarted, this, &AutoUploader::onBatchStarted);
     connect(&preferences_, &Preferences::changed, this, &AutoUploader::followPreferences);
     connect(&preferences_, &Preferences::valueStored, this, [this](const QString& key) {
@@ -78,6 +93,7 @@ void AutoUploader::apply(bool on) {
         retry_.stop();
         queue_.Withdraw(this);
         requested_ = false;
+        heldBack_ = false;  // the service's wait itself goes on
         folder_.clear();
         watchProblem_.clear();
     }
@@ -113,7 +129,7 @@ void AutoUploader::retarget() {
         watchProblem_ = QString::fromStdString(refused->text);
         retry_.start();
     } else {
-        quiet_.start();  // mail may have come while nobody watched
+        startQuiet();  // mail may have come while nobody watched
     }
     if (!watchProblem_.isEmpty()) {
         LogLine("Automatic upload: not watching:", watchProblem_.toStdString());
@@ -131,7 +147,11 @@ void AutoUploader::onFolderEvent() {
     }
     changedSinceQuiet_ = true;
     retry_.stop();  // the change brings the next try
-    quiet_.start();
+    startQuiet();
+}
+
+void AutoUploader::startQuiet() {
+    quiet_.start(timings_.quiet);
 }
 
 void AutoUploader::onFolderLost() {
@@ -139,7 +159,18 @@ void AutoUploader::onFolderLost() {
         QStringLiteral("the folder ") + folder_ + QStringLiteral(" was removed or moved away");
     LogLine("Automatic upload: not watching:", watchProblem_.toStdString());
     quiet_.stop();
-    retry_.start();
+    retry_.start();  // should the folder not be seen when it is made again
+    emit stateChanged();
+}
+
+void AutoUploader::onFolderAppeared() {
+    if (!enabled_) {
+        return;
+    }
+    watchProblem_.clear();
+    LogLine("Automatic upload: watching", folder_.toStdString(), "again");
+    retry_.stop();
+    startQuiet();  // its mail came while nobody watched
     emit stateChanged();
 }
 
@@ -147,11 +178,14 @@ void AutoUploader::onQuiet() {
     if (!enabled_) {
         return;
     }
+    if (holdForWriters()) {
+        return;
+    }
     if (changedSinceQuiet_) {
         changedSinceQuiet_ = false;
         emit folderChanged();
     }
-    requestBatch();
+    requestWhenReady();
 }
 
 void AutoUploader::onRetry() {
@@ -162,11 +196,81 @@ void AutoUploader::onRetry() {
         retarget();  // a batch follows once the folder can be watched
         return;
     }
+    requestWhenReady();
+}
+
+std::chrono::milliseconds AutoUploader::untilWritersSettle() const {
+    const FolderWatcher::Clock::time_point now = FolderWatcher::Clock::now();
+    std::chrono::milliseconds longest{0};
+    for (const auto& [name, lastWrite] : watcher_->unclosed()) {
+        longest = std::max(longest, std::chrono::ceil<std::chrono::milliseconds>(
+                                        lastWrite + timings_.unclosed - now));
+    }
+    return longest;
+}
+
+bool AutoUploader::beingWritten(const std::string& path) const {
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (QDir::cleanPath(file.path()) != QDir::cleanPath(watcher_->folder())) {
+        return false;
+    }
+    const auto known = watcher_->unclosed().find(file.fileName());
+    return known != watcher_->unclosed().end() &&
+           FolderWatcher::Clock::now() - known->second < timings_.unclosed;
+}
+
+bool AutoUploader::holdForWriters() {
+    const std::chrono::milliseconds unsettled = untilWritersSettle();
+    if (unsettled.count() <= 0) {
+        return false;
+    }
+    quiet_.start(unsettled);  // a close is an event of its own and starts the quiet period anew
+    return true;
+}
+
+void AutoUploader::requestWhenReady() {
+    if (holdForWriters()) {
+        return;
+    }
+    if (serviceWait_.isActive()) {
+        heldBack_ = true;
+        return;
+    }
     requestBatch();
+}
+
+void AutoUploader::onServiceWaitOver() {
+    serviceWaitEnd_ = {};
+    if (heldBack_ && enabled_) {
+        heldBack_ = false;
+        requestWhenReady();
+    }
+    emit stateChanged();
+}
+
+void AutoUploader::honourServiceWait(const UploadBatchOutcome& outcome) {
+    if (outcome.status != 429 && outcome.status != 503) {
+        return;
+    }
+    const QDateTime now = timings_.now();
+    const std::optional<std::chrono::seconds> asked = RetryAfterDelay(
+        outcome.retryAfter,
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(now.toMSecsSinceEpoch())));
+    if (!asked || asked->count() == 0) {
+        return;
+    }
+    const std::chrono::seconds wait = std::min(*asked, kLongestServiceWait);
+    serviceWaitEnd_ = now.addSecs(wait.count());
+    serviceWait_.start(wait);
+    LogLine("Automatic upload: the service asks to wait; next try not before",
+            serviceWaitEnd_.toString(kWhenFormat).toStdString());
 }
 
 void AutoUploader::uploadNow() {
     quiet_.stop();
+    serviceWait_.stop();
+    serviceWaitEnd_ = {};
+    heldBack_ = false;
     requestBatch();
 }
 
@@ -207,7 +311,7 @@ void AutoUploader::onBatchStarted() {
 
 void AutoUploader::finish(const UploadBatchOutcome& outcome) {
     running_ = false;
-    const QString when = timings_.now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    const QString when = timings_.now().toString(kWhenFormat);
     switch (outcome.end) {
         case UploadBatchOutcome::End::Aborted: break;  // the client is closing
         case UploadBatchOutcome::End::Done:
@@ -222,6 +326,7 @@ void AutoUploader::finish(const UploadBatchOutcome& outcome) {
             lastLine_ = QStringLiteral("Last automatic upload: ") + when +
                         QStringLiteral(": failed: ") + lastFailure_;
             LogLine("Automatic upload failed:", lastFailure_.toStdString());
+            honourServiceWait(outcome);
             if (enabled_) {
                 retry_.start();  // unless a change of the folder comes first
             }
@@ -259,6 +364,10 @@ QString AutoUploader::statusLine() const {
             line += QLatin1Char('\n');
         }
         line += QStringLiteral("Not watching: ") + watchProblem_;
+    }
+    if (enabled_ && serviceWait_.isActive()) {
+        line += QStringLiteral("\nNext automatic try not before ") +
+                serviceWaitEnd_.toString(kWhenFormat) + QStringLiteral(", as the service asked");
     }
     return line;
 }

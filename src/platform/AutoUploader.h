@@ -7,12 +7,13 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
+#include "platform/FolderWatcher.h"
 #include "platform/UploadBatch.h"
 
 namespace vendlore {
 
-class FolderWatcher;
 class Preferences;
 class UploadQueue;
 
@@ -22,16 +23,25 @@ struct AutoUploadTimings {
     std::chrono::milliseconds quiet{10'000};
     // After a failure (or while the folder cannot be watched), the next try at the latest.
     std::chrono::milliseconds retry{15 * 60'000};
+    // How the folder is watched: among others, how often its listing is read where the system
+    // refuses a watch.
+    FolderWatcherOptions watch{};
+    // How long a mail written to and not closed since keeps the batch waiting after its last
+    // write: a writer that never closes its file must not stop automatic upload for good.
+    std::chrono::milliseconds unclosed{5 * 60'000};
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 
 // Uploads new mail on its own while the preference AutoUpload is on: watches the stored mail
 // folder, and once a change of a ".txt" entry has been followed by a quiet period, asks the
-// upload queue for one batch. An automatic batch holds no window and never opens a dialog; its
-// outcome goes to statusLine(), toolTip(), the log and failed(). GUI thread only.
+// upload queue for one batch. A mail its writer has not closed yet keeps it waiting (up to
+// `unclosed` after its last write), and when the service answered 429 or 503 with Retry-After,
+// no automatic batch starts before that time (24 hours at most). An automatic batch holds no
+// window, never opens a dialog and stores each file in the ledger as soon as the service took
+// it; its outcome goes to statusLine(), toolTip(), the log and failed(). GUI thread only.
 //
-// Turned on (at start or later) or pointed at another folder, it also runs one batch after the
-// quiet period, for mail that arrived while nobody watched.
+// Turned on (at start or later), pointed at another folder, or finding its folder made again,
+// it also runs one batch after the quiet period, for mail that arrived while nobody watched.
 class AutoUploader : public QObject {
     Q_OBJECT
 
@@ -54,7 +64,8 @@ public:
     // (empty before), and below it, while on, why the folder is not watched, if it is not.
     QString statusLine() const;
 
-    // An automatic batch now (after the running one, if any), on or off; no dialog.
+    // An automatic batch now (after the running one, if any), on or off; no dialog. A wait the
+    // service asked for does not hold it: the user asked.
     void uploadNow();
 
     bool watching() const;
@@ -74,9 +85,20 @@ private:
     void followPreferences();
     void retarget();
     void onFolderEvent();
+    void startQuiet();
     void onQuiet();
     void onRetry();
     void onFolderLost();
+    void onFolderAppeared();
+    void onServiceWaitOver();
+    // How long a mail being written still holds the batch back; zero when none does.
+    std::chrono::milliseconds untilWritersSettle() const;
+    bool beingWritten(const std::string& path) const;
+    // True while a mail being written holds the batch back; the quiet timer comes back then.
+    bool holdForWriters();
+    // A batch once no mail is being written and the service's wait is over.
+    void requestWhenReady();
+    void honourServiceWait(const UploadBatchOutcome& outcome);
     void requestBatch();
     void onBatchStarted();
     void finish(const UploadBatchOutcome& outcome);
@@ -89,6 +111,9 @@ private:
     FolderWatcher* watcher_;
     QTimer quiet_;
     QTimer retry_;
+    QTimer serviceWait_;  // runs while the service's Retry-After holds automatic batches
+    QDateTime serviceWaitEnd_;
+    bool heldBack_ = false;  // a batch came due during the service's wait
 
     bool enabled_ = false;
     QString folder_;        // the folder watched, or to be watched

@@ -7,15 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/text/AsciiCase.h"
+
 namespace vendlore {
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // Lexical clean-up of a path, keeping whether it is absolute.
 std::string CleanPath(std::string_view path) {
@@ -59,7 +54,7 @@ Result<ParsedUri> ParseUri(std::string_view text) {
         return Error{"uri has no scheme: " + std::string(text)};
     }
     ParsedUri uri{std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
-    if (EqualsIgnoringCase(uri.scheme, "file")) {
+    if (EqualsIgnoringAsciiCase(uri.scheme, "file")) {
         if (text.size() <= 7) {
             return Error{"invalid file uri: " + std::string(text)};
         }
@@ -72,7 +67,7 @@ Result<ParsedUri> ParseUri(std::string_view text) {
 }
 
 Result<std::vector<FileUri>> ListFolder(const ParsedUri& folder) {
-    if (!EqualsIgnoringCase(folder.scheme, "file")) {
+    if (!EqualsIgnoringAsciiCase(folder.scheme, "file")) {
         return Error{"cannot list a folder of scheme " + folder.scheme};
     }
     const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.path.c_str()));

@@ -17,20 +17,24 @@
 namespace vendlore {
 namespace {
 
-Result<int64_t> FileSize(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return Error{"stat " + path + ": " + std::strerror(errno)};
-    }
-    return static_cast<int64_t>(info.st_size);
-}
-
 UploadBatchOutcome Failure(UploadBatchOutcome::Stage stage, std::string message,
                            std::optional<Error> error, int uploaded) {
     return {UploadBatchOutcome::End::Failed, stage, std::move(message), std::move(error), uploaded};
 }
 
 }  // namespace
+
+Result<UploadBatch::FileStamp> UploadBatch::StampOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return Error{"stat " + path + ": " + std::strerror(errno)};
+    }
+    std::error_code unknown;  // then the oldest time: a change still shows in the size
+    const std::filesystem::file_time_type modified =
+        std::filesystem::last_write_time(path, unknown);
+    return FileStamp{static_cast<int64_t>(info.st_size),
+                     unknown ? std::filesystem::file_time_type::min() : modified};
+}
 
 UploadBatch::UploadBatch(UploadBatchSetup setup, UploadBatchEvents events)
     : setup_(std::move(setup)), events_(std::move(events)) {}
@@ -141,40 +145,49 @@ UploadBatchOutcome UploadBatch::Run() {
             break;
         }
         const FileUri& entry = entries[next->index];
+        from = next->index + 1;
+        if (setup_.beingWritten && setup_.beingWritten(entry.path)) {
+            LogLine("Not uploaded while it is being written:", entry.path);
+            continue;  // its close brings the next batch
+        }
         if (events_.status) {
             events_.status(QStringLiteral("Uploading: ") + QString::fromStdString(UriName(entry)));
         }
         if (events_.uploading) {
             events_.uploading(places[next->index], mailFiles);
         }
-        UploadOptions upload = setup_.upload;
         AbortSignal abort;
-        upload.http.abort = &abort;
-        const auto result = blocking(
-            [&] { return ProcessFile(entry, apikey, setup_.clientVersion, setup_.csv, upload); },
-            abort);
+        const auto result =
+            blocking([&] { return upload(entry, next->stamp, apikey, ledger, abort); }, abort);
         if (!result) {
             return outcome;
         }
-        if (!result->ok()) {
-            return Failure(UploadBatchOutcome::Stage::Upload, result->msg, result->err, uploaded);
+        if (const ProcessOutcome& refused = result->outcome; !refused.ok()) {
+            UploadBatchOutcome failed =
+                Failure(UploadBatchOutcome::Stage::Upload, refused.msg, refused.err, uploaded);
+            failed.status = refused.status;
+            failed.retryAfter = refused.retryAfter;
+            return failed;
         }
         ++uploaded;
-        if (next->size) {
-            ledger[entry.path] = *next->size;
+        if (result->stored) {
+            LogLine(result->stored->text);
+            return Failure(UploadBatchOutcome::Stage::Store, result->stored->text, std::nullopt,
+                           uploaded);
         }
         if (events_.progress) {
             events_.progress(uploaded);
         }
-        from = next->index + 1;
     }
     if (aborted_) {
         return outcome;
     }
-    if (Status stored = setup_.preferences->SetString(
-            kLedgerKey, QString::fromStdString(EncodeLedger(ledger)))) {
-        LogLine(stored->text);
-        return Failure(UploadBatchOutcome::Stage::Store, stored->text, std::nullopt, uploaded);
+    if (setup_.ledgerWrites == LedgerWrites::AtEnd) {
+        if (Status stored = setup_.preferences->SetString(
+                kLedgerKey, QString::fromStdString(EncodeLedger(ledger)))) {
+            LogLine(stored->text);
+            return Failure(UploadBatchOutcome::Stage::Store, stored->text, std::nullopt, uploaded);
+        }
     }
     return {UploadBatchOutcome::End::Done,
             UploadBatchOutcome::Stage::Store,
@@ -196,18 +209,44 @@ UploadBatch::NextUpload UploadBatch::findNextUpload(const std::vector<FileUri>& 
         if (!paused) {
             break;  // aborted; the caller sees it
         }
-        const Result<int64_t> size = FileSize(entry.path);
-        if (!size) {
-            LogLine(size.error().text);
+        const Result<FileStamp> stamp = StampOf(entry.path);
+        if (!stamp) {
+            LogLine(stamp.error().text);
             return {index, std::nullopt};
         }
         const auto known = ledger.find(entry.path);
-        if (known == ledger.end() || known->second != *size) {
-            return {index, *size};
+        if (known == ledger.end() || known->second != stamp->size) {
+            return {index, *stamp};
         }
         statusFromWorker(QStringLiteral("Skipping: ") + QString::fromStdString(UriName(entry)));
     }
     return {entries.size(), std::nullopt};
+}
+
+UploadBatch::Uploaded UploadBatch::upload(const FileUri& entry,
+                                          const std::optional<FileStamp>& before,
+                                          const std::string& apikey, Ledger& ledger,
+                                          AbortSignal& abort) {
+    UploadOptions options = setup_.upload;
+    options.http.abort = &abort;
+    Uploaded uploaded{ProcessFile(entry, apikey, setup_.clientVersion, setup_.csv, options), {}};
+    if (!uploaded.outcome.ok() || !before) {
+        return uploaded;  // a file that could not be measured goes again next time
+    }
+    if (setup_.ledgerWrites == LedgerWrites::AtEnd) {
+        ledger[entry.path] = before->size;
+        return uploaded;
+    }
+    // What went up may be part old, part new: the next batch sends the file as it is then.
+    const Result<FileStamp> after = StampOf(entry.path);
+    if (!after || *after != *before) {
+        LogLine("Changed while it was uploaded, so it goes again next time:", entry.path);
+        return uploaded;
+    }
+    ledger[entry.path] = before->size;
+    uploaded.stored =
+        setup_.preferences->SetString(kLedgerKey, QString::fromStdString(EncodeLedger(ledger)));
+    return uploaded;
 }
 
 void UploadBatch::statusFromWorker(const QString& text) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,16 @@ namespace vendlore {
 
 class Preferences;
 
+// When a batch stores the ledger of what went up.
+enum class LedgerWrites {
+    // Once, after a batch without failure: a failure keeps the stored ledger as it was.
+    AtEnd,
+    // After each file the service accepted, so that a long batch cut short resends nothing;
+    // a file whose size or modification time changed while it went up is left out, to go
+    // again in the next batch.
+    EachFile,
+};
+
 // What one batch needs from the running client.
 struct UploadBatchSetup {
     QWidget* window = nullptr;           // its input is held while a step runs on a worker
@@ -32,6 +43,10 @@ struct UploadBatchSetup {
     std::function<Result<std::string>()> machineId;
     std::string clientVersion;
     bool csv = false;
+    LedgerWrites ledgerWrites = LedgerWrites::AtEnd;
+    // Asked on the GUI thread before each upload; true: the file is still being written, and
+    // it is passed over without an upload or a ledger entry. Empty: nothing is.
+    std::function<bool(const std::string& path)> beingWritten{};
 };
 
 // What a batch reports while it runs, each on the GUI thread; any may be empty.
@@ -54,11 +69,14 @@ struct UploadBatchOutcome {
     std::string message;         // of the first failure
     std::optional<Error> error;  // its cause, when it has one
     int uploaded = 0;
+    // A refusal by the service (Stage::Upload): its status and Retry-After header, as sent.
+    long status = 0;
+    std::string retryAfter{};
 };
 
 // Uploads every new or changed ".txt" file of the mail folder, pausing before each, and stores
-// the ledger of what went up once all are up. A failure stops the batch and keeps the stored
-// ledger as it was. The blocking steps run on a worker through RunBlocking, so Run is called on
+// the ledger of what went up as the setup says: once all are up, or after each. A failure stops
+// the batch. The blocking steps run on a worker through RunBlocking, so Run is called on
 // the GUI thread and the event loop goes on meanwhile. It lives in the toolkit layer because the
 // folder, the ledger and the waiting are all the toolkit's (preferences, file URIs, RunBlocking).
 class UploadBatch {
@@ -70,13 +88,24 @@ public:
     UploadBatchOutcome Run();
 
     // From the GUI thread while Run waits: the step under way is cut short, no event follows and
-    // Run returns Aborted. The ledger is not stored.
+    // Run returns Aborted. The ledger is not stored (with LedgerWrites::EachFile, what the
+    // service accepted before is stored already).
     void Abort();
 
 private:
+    // What tells one version of a file from another.
+    struct FileStamp {
+        int64_t size = 0;
+        std::filesystem::file_time_type modified;
+        bool operator==(const FileStamp&) const = default;
+    };
     struct NextUpload {
         size_t index;
-        std::optional<int64_t> size;
+        std::optional<FileStamp> stamp;
+    };
+    struct Uploaded {
+        ProcessOutcome outcome;
+        Status stored;  // why the ledger could not be stored after it
     };
 
     bool setupAndList(UploadBatchOutcome& outcome, std::string& apikey,
@@ -84,6 +113,11 @@ private:
     // Runs on a worker: pauses before each mail file and skips those the ledger holds unchanged.
     NextUpload findNextUpload(const std::vector<FileUri>& entries, size_t from,
                               const Ledger& ledger, AbortSignal& pause);
+    // Runs on a worker: uploads the file and, once the service accepted it, notes it in the
+    // ledger.
+    Uploaded upload(const FileUri& entry, const std::optional<FileStamp>& before,
+                    const std::string& apikey, Ledger& ledger, AbortSignal& abort);
+    static Result<FileStamp> StampOf(const std::string& path);
     // From the worker: the newest text goes to the GUI thread, one wake-up for a run of skips.
     void statusFromWorker(const QString& text);
     void deliverPendingStatus();

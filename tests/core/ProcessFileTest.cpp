@@ -163,6 +163,52 @@ TEST_F(ProcessFileTest, OnlyStatus200IsSuccess) {
     EXPECT_TRUE(Process(Mail()).ok());
 }
 
+// What a refusal says about waiting reaches the caller as data, from the last answer only.
+TEST_F(ProcessFileTest, ARefusalCarriesItsStatusAndRetryAfterHeader) {
+    server.Respond("/busy", CannedResponse{.status = "503 Service Unavailable",
+                                           .headers = {{"retry-after", " 120 "}}});
+    server.Respond("/plain", CannedResponse{.status = "503 Service Unavailable"});
+    const struct {
+        const char* name;
+        CannedResponse answer;
+        long status;
+        std::string retryAfter;
+    } cases[] = {
+        {"seconds",
+         {.status = "503 Service Unavailable", .headers = {{"Retry-After", "120"}}},
+         503,
+         "120"},
+        {"a date",
+         {.status = "429 Too Many Requests",
+          .headers = {{"Retry-After", "Wed, 16 Dec 2026 09:31:05 GMT"}}},
+         429,
+         "Wed, 16 Dec 2026 09:31:05 GMT"},
+        {"none", {.status = "500 Internal Server Error"}, 500, ""},
+        {"after a redirect, any case, trimmed",
+         {.status = "307 Temporary Redirect", .headers = {{"Location", server.Url("/busy")}}},
+         503,
+         "120"},
+        {"a redirect's own is not the answer's",
+         {.status = "307 Temporary Redirect",
+          .headers = {{"Location", server.Url("/plain")}, {"Retry-After", "9"}}},
+         503,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Respond("/receipts", c.answer);
+        const ProcessOutcome outcome = Process(Mail());
+        EXPECT_EQ(outcome.msg, "Bad response from server: ");
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.retryAfter, c.retryAfter);
+    }
+    server.Respond("/receipts", CannedResponse{.headers = {{"Retry-After", "5"}}});
+    const ProcessOutcome accepted = Process(Mail());
+    EXPECT_TRUE(accepted.ok());
+    EXPECT_EQ(accepted.status, 0);
+    EXPECT_EQ(accepted.retryAfter, "");
+}
+
 TEST_F(ProcessFileTest, FollowsRedirectsLikeAStandardClient) {
     const struct {
         std::string status;

@@ -1,8 +1,11 @@
 #include "platform/AutoUploader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +22,7 @@
 #include "gui_support/WaitUntil.h"
 #include "platform/BatchFixture.h"
 #include "platform/UploadQueue.h"
+#include "support/FileLimitReached.h"
 
 namespace vendlore {
 namespace {
@@ -30,6 +34,42 @@ using test::CannedResponse;
 using test::RecordedRequest;
 using test::TaggedMail;
 using test::WaitUntil;
+using Clock = std::chrono::steady_clock;
+
+// A mail file its writer keeps open until Close(), written in steps.
+class OpenMail {
+public:
+    explicit OpenMail(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+        EXPECT_GE(fd_, 0) << path;
+    }
+    ~OpenMail() { Close(); }
+    OpenMail(const OpenMail&) = delete;
+    OpenMail& operator=(const OpenMail&) = delete;
+
+    void Write(std::string_view bytes) {
+        EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        lastWrite_ = Clock::now();
+    }
+    void Close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    Clock::time_point lastWrite() const { return lastWrite_; }
+
+private:
+    int fd_;
+    Clock::time_point lastWrite_;
+};
+
+// The mail "<tag>.txt" in two parts, cut inside its date line.
+std::pair<std::string, std::string> CutInItsDate(const std::string& tag) {
+    const std::string mail = TaggedMail(tag);
+    const size_t cut = mail.find("2024-05-0") + 9;
+    return {mail.substr(0, cut), mail.substr(cut)};
+}
 
 constexpr auto kQuiet = 300ms;
 // Long enough for any stray batch to have started: several quiet periods.
@@ -49,9 +89,11 @@ protected:
     AutoUploader& Start(bool on, std::chrono::milliseconds retry = 1h,
                         std::chrono::milliseconds quiet = kQuiet) {
         EXPECT_FALSE(fixture_.preferences_.SetBool(kAutoUploadKey, on));
-        uploader_ = std::make_unique<AutoUploader>(
-            queue_, fixture_.preferences_, fixture_.setup_,
-            AutoUploadTimings{.quiet = quiet, .retry = retry, .now = [] { return kNow; }});
+        AutoUploadTimings timings = timings_;
+        timings.quiet = quiet;
+        timings.retry = retry;
+        uploader_ = std::make_unique<AutoUploader>(queue_, fixture_.preferences_, fixture_.setup_,
+                                                   std::move(timings));
         return *uploader_;
     }
     // Started on, after the batch for the mail that came while nobody watched.
@@ -77,6 +119,7 @@ protected:
     }
 
     BatchFixture fixture_;
+    AutoUploadTimings timings_{.now = [] { return kNow; }};  // Start() sets quiet and retry
     UploadQueue queue_;
     std::unique_ptr<AutoUploader> uploader_;
     std::vector<UploadBatchOutcome> outcomes_;
@@ -338,6 +381,188 @@ TEST_F(AutoUploaderTest, ThePreferenceChangedFromOutsideTurnsItOnAndOff) {
         EXPECT_EQ(uploader.watching(), on);
     }
     EXPECT_EQ(enabledChanged.size(), 2);
+}
+
+// At one mail a second a batch over a large folder takes hours: one that fails (or is cut
+// short) after some uploads must not send those again.
+TEST_F(AutoUploaderTest, AFailedBatchKeepsWhatWentUpSoTheNextSendsOnlyTheRest) {
+    fixture_.WriteMail({"a", "b", "c"});
+    std::atomic<bool> refuseC{true};
+    fixture_.server_.SetHandler([&refuseC](const RecordedRequest& request) {
+        return test::MailTag(request) == "c" && refuseC
+                   ? CannedResponse{.status = "500 Internal Server Error"}
+                   : CannedResponse{};
+    });
+    Start(true);
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 1; }));
+    EXPECT_EQ(outcomes_[0].end, End::Failed);
+    const Preferences reader(PreferencesFile{fixture_.preferences_.path()});
+    EXPECT_EQ(ReadLedger(reader.String(kLedgerKey).toStdString()),
+              (Ledger{{fixture_.MailPath("a"), fixture_.MailSize("a")},
+                      {fixture_.MailPath("b"), fixture_.MailSize("b")}}));
+
+    refuseC = false;
+    fixture_.WriteMail({"d"});
+
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
+    EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"a", "b", "c", "c", "d"}));
+}
+
+// A writer that pauses longer than the quiet period inside a receipt: nothing goes up before it
+// closes the mail, and then the whole mail once.
+TEST_F(AutoUploaderTest, AMailIsUploadedOnlyOnceItsWriterClosedIt) {
+    StartAndCatchUp();
+    const auto [head, tail] = CutInItsDate("m");
+    OpenMail mail(fixture_.MailPath("m"));
+    mail.Write(head);
+    EXPECT_TRUE(StaysAt(1)) << "uploaded while its writer paused";
+    mail.Write(tail);
+    EXPECT_TRUE(StaysAt(1)) << "uploaded before its writer closed it";
+    const Clock::time_point closed = Clock::now();
+    Clock::time_point started;
+    QObject::connect(&queue_, &UploadQueue::batchStarted, [&] { started = Clock::now(); });
+
+    mail.Close();
+
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
+    EXPECT_TRUE(StaysAt(2));
+    EXPECT_GE(started - closed, kQuiet) << "the quiet period starts again at the close";
+    const std::vector<RecordedRequest> requests = fixture_.server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("\"date\": \"2024-05-06\""), std::string::npos);
+    EXPECT_EQ(ReadLedger(fixture_.StoredLedger()).count(fixture_.MailPath("m")), 1u);
+}
+
+// "Upload Now" does not wait for the writer, but the batch passes its mail over.
+TEST_F(AutoUploaderTest, ABatchPassesOverAMailThatIsBeingWritten) {
+    AutoUploader& uploader = StartAndCatchUp();
+    fixture_.WriteMail({"done"});
+    OpenMail mail(fixture_.MailPath("m"));
+    mail.Write(CutInItsDate("m").first);
+    // The kernel queued the events during the writes; the event loop reads them at once.
+    QTest::qWait(static_cast<int>(kQuiet.count()) / 3);
+
+    uploader.uploadNow();
+
+    ASSERT_EQ(outcomes_.size(), 2u);
+    EXPECT_EQ(fixture_.UploadedTags(), std::vector<std::string>{"done"});
+    EXPECT_EQ(ReadLedger(fixture_.StoredLedger()).count(fixture_.MailPath("m")), 0u);
+    mail.Write(CutInItsDate("m").second);
+    mail.Close();
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 3; }));
+    EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"done", "m"}));
+}
+
+// A writer that never closes its file holds automatic upload back for a while, not for good.
+TEST_F(AutoUploaderTest, AMailNeverClosedGoesUpOnceItsWriterIsSilentLongEnough) {
+    timings_.unclosed = 3 * kQuiet;
+    StartAndCatchUp();
+    OpenMail mail(fixture_.MailPath("m"));
+    mail.Write(TaggedMail("m"));
+    Clock::time_point started;
+    QObject::connect(&queue_, &UploadQueue::batchStarted, [&] { started = Clock::now(); });
+
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
+
+    EXPECT_GE(started - mail.lastWrite(), timings_.unclosed);
+    EXPECT_EQ(fixture_.UploadedTags(), std::vector<std::string>{"m"});
+}
+
+TEST_F(AutoUploaderTest, AMailFolderMadeAgainIsWatchedAndItsMailUploadedAtOnce) {
+    AutoUploader& uploader = StartAndCatchUp();  // the retry is an hour away
+    std::filesystem::remove_all(fixture_.mailDir_);
+    ASSERT_TRUE(WaitUntil([&] { return !uploader.watching(); }));
+    ASSERT_TRUE(uploader.statusLine().contains(QStringLiteral("was removed or moved away")));
+
+    fixture_.WriteMail({"y"});
+
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
+    EXPECT_TRUE(uploader.watching());
+    EXPECT_EQ(fixture_.UploadedTags(), std::vector<std::string>{"y"});
+    EXPECT_FALSE(uploader.statusLine().contains(QStringLiteral("Not watching")))
+        << uploader.statusLine().toStdString();
+    fixture_.WriteMail({"z"});
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 3; }));
+    EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"y", "z"}));
+}
+
+TEST_F(AutoUploaderTest, WhereTheSystemRefusesAWatchTheFolderIsReadInTurn) {
+    std::filesystem::remove_all(fixture_.mailDir_);
+    timings_.watch = {.pollInterval = kQuiet / 3, .openInotify = test::InotifyAtTheFileLimit};
+    Start(true);
+    EXPECT_FALSE(uploader_->watching());
+
+    fixture_.WriteMail({"x"});
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 1; }));
+    EXPECT_TRUE(uploader_->watching());
+    fixture_.WriteMail({"y"});
+    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
+
+    EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"x", "y"}));
+}
+
+// The service says when to come back; a change of the folder meanwhile does not bring the next
+// try forward.
+TEST_F(AutoUploaderTest, WaitsAsLongAsTheServiceAsksBeforeTheNextTry) {
+    const QString inThreeSeconds = QLocale::c().toString(
+        kNow.toUTC().addSecs(3), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    const struct {
+        const char* name;
+        std::string status;
+        std::string retryAfter;
+        std::chrono::seconds wait;  // zero: none
+        const char* notBefore;
+    } rows[] = {
+        {"503, seconds", "503 Service Unavailable", "3", 3s, "2026/12/16 09:30:08"},
+        {"429, a date", "429 Too Many Requests", inThreeSeconds.toStdString(), 3s,
+         "2026/12/16 09:30:08"},
+        {"longer than a day", "503 Service Unavailable", "999999", 24h, "2026/12/17 09:30:05"},
+        {"another status", "500 Internal Server Error", "3", 0s, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchFixture fixture;
+        fixture.WriteMail({"a"});
+        std::atomic<bool> refuse{true};
+        std::atomic<Clock::rep> refused{0};
+        fixture.server_.SetHandler([&](const RecordedRequest&) {
+            if (!refuse.exchange(false)) {
+                return CannedResponse{};
+            }
+            refused = Clock::now().time_since_epoch().count();
+            return CannedResponse{.status = row.status,
+                                  .headers = {{"Retry-After", row.retryAfter}}};
+        });
+        UploadQueue queue;
+        std::vector<Clock::time_point> starts;
+        QObject::connect(&queue, &UploadQueue::batchStarted,
+                         [&] { starts.push_back(Clock::now()); });
+        ASSERT_FALSE(fixture.preferences_.SetBool(kAutoUploadKey, true));
+        AutoUploader uploader(
+            queue, fixture.preferences_, fixture.setup_,
+            AutoUploadTimings{.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }});
+        ASSERT_TRUE(WaitUntil([&] { return !refuse && !queue.busy(); }));
+        const QString next = row.notBefore == nullptr
+                                 ? QString()
+                                 : QStringLiteral("\nNext automatic try not before ") +
+                                       row.notBefore + QStringLiteral(", as the service asked");
+        EXPECT_TRUE(uploader.statusLine().endsWith(QStringLiteral(" - ") + next))
+            << uploader.statusLine().toStdString();
+
+        fixture.WriteMail({"b"});
+
+        if (row.wait > 1h) {
+            QTest::qWait(static_cast<int>(kSettled.count()));
+            EXPECT_EQ(starts.size(), 1u) << "tried again before the time";
+            uploader.uploadNow();  // the user asks: no wait holds it
+            EXPECT_EQ(starts.size(), 2u);
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return starts.size() == 2 && !queue.busy(); }));
+            EXPECT_GE(starts[1] - Clock::time_point(Clock::duration(refused.load())), row.wait);
+        }
+        EXPECT_EQ(fixture.UploadedTags(), (std::vector<std::string>{"a", "a", "b"}));
+        EXPECT_FALSE(uploader.statusLine().contains(QStringLiteral("Next automatic try")));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/FolderWatcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QSignalSpy>
@@ -13,11 +15,14 @@
 #include <string>
 
 #include "gui_support/WaitUntil.h"
+#include "support/CaptureStderr.h"
+#include "support/FileLimitReached.h"
 #include "support/TempDir.h"
 
 namespace vendlore {
 namespace {
 
+using namespace std::chrono_literals;
 using test::WaitUntil;
 
 // Long enough for the kernel's events to reach the watcher: they are queued at once.
@@ -141,6 +146,158 @@ TEST_F(FolderWatcherTest, WatchingAnotherFolderForgetsTheFirst) {
 
     std::ofstream(other + "/b.txt") << "in the second";
     EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+}
+
+TEST_F(FolderWatcherTest, AMissingFolderIsWatchedAsSoonAsItIsMade) {
+    const struct {
+        const char* name;
+        std::string folder;
+        std::function<void(FolderWatcherTest&, const std::string&)> make;
+    } rows[] = {
+        {"made", dir_.Path("made"),
+         [](auto&, const std::string& folder) { std::filesystem::create_directory(folder); }},
+        {"made with the folders above it", dir_.Path("game/profile/DiscardedMail"),
+         [](auto&, const std::string& folder) { std::filesystem::create_directories(folder); }},
+        {"renamed into place", dir_.Path("renamed"),
+         [](auto& t, const std::string& folder) {
+             std::filesystem::create_directory(t.dir_.Path("staged"));
+             std::filesystem::rename(t.dir_.Path("staged"), folder);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Status missing = watcher_.Watch(QString::fromStdString(row.folder));
+        ASSERT_TRUE(missing.has_value());
+        EXPECT_EQ(missing->text, "cannot watch " + row.folder + ": No such file or directory");
+        EXPECT_FALSE(watcher_.watching());
+        QSignalSpy appeared(&watcher_, &FolderWatcher::appeared);
+        QSignalSpy changed(&watcher_, &FolderWatcher::changed);
+
+        row.make(*this, row.folder);
+
+        ASSERT_TRUE(WaitUntil([&] { return !appeared.isEmpty(); }));
+        EXPECT_TRUE(watcher_.watching());
+        std::ofstream(row.folder + "/a.txt") << "mail";
+        EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+    }
+}
+
+TEST_F(FolderWatcherTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
+    ASSERT_FALSE(Watch());
+    QSignalSpy lost(&watcher_, &FolderWatcher::lost);
+    QSignalSpy appeared(&watcher_, &FolderWatcher::appeared);
+    QSignalSpy changed(&watcher_, &FolderWatcher::changed);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(folder_);
+        ASSERT_TRUE(WaitUntil([&] { return lost.size() == round + 1; }));
+        EXPECT_FALSE(watcher_.watching());
+
+        std::filesystem::create_directory(folder_);
+
+        ASSERT_TRUE(WaitUntil([&] { return appeared.size() == round + 1; }));
+        EXPECT_TRUE(watcher_.watching());
+        changed.clear();
+        Write("new.txt", "mail");
+        EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+    }
+}
+
+// A mail is being written from its first write until its writer closes it (or it goes).
+TEST_F(FolderWatcherTest, TellsWhichMailIsWrittenToAndNotClosedYet) {
+    const struct {
+        const char* name;
+        std::function<void(FolderWatcherTest&, int fd)> end;
+    } rows[] = {
+        {"closed", [](auto&, int fd) { ::close(fd); }},
+        {"removed",
+         [](auto& t, int fd) {
+             std::filesystem::remove(t.In("open.txt"));
+             ::close(fd);
+         }},
+        {"renamed away",
+         [](auto& t, int fd) {
+             std::filesystem::rename(t.In("open.txt"), t.In("open.old"));
+             ::close(fd);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("done.txt", "old");
+        ASSERT_FALSE(Watch());
+        QSignalSpy changed(&watcher_, &FolderWatcher::changed);
+        const int fd =
+            ::open(In("open.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "Your vendor", 11), 11);
+        Write("done.txt", "new");                  // written and closed at once
+        ::utime(In("done.txt").c_str(), nullptr);  // attributes: no writer
+
+        ASSERT_TRUE(WaitUntil([&] { return watcher_.unclosed().count("open.txt") == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return changed.size() > 0; }));
+        QTest::qWait(kNoEventMs);
+        EXPECT_EQ(watcher_.unclosed().size(), 1u);
+
+        row.end(*this, fd);
+
+        EXPECT_TRUE(WaitUntil([&] { return watcher_.unclosed().empty(); }));
+        std::filesystem::remove(In("open.old"));
+    }
+}
+
+TEST_F(FolderWatcherTest, WhereTheKernelRefusesAWatchTheListingIsReadInTurn) {
+    std::filesystem::remove_all(folder_);
+    FolderWatcher watcher(QStringLiteral(".txt"),
+                          {.pollInterval = 100ms, .openInotify = test::InotifyAtTheFileLimit});
+    QSignalSpy appeared(&watcher, &FolderWatcher::appeared);
+    QSignalSpy changed(&watcher, &FolderWatcher::changed);
+    QSignalSpy lost(&watcher, &FolderWatcher::lost);
+    test::CaptureStderr log;
+    const Status missing = watcher.Watch(QString::fromStdString(folder_));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->text, "cannot watch " + folder_ + ": No such file or directory");
+    EXPECT_TRUE(watcher.polling());
+    EXPECT_FALSE(watcher.watching());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].substr(20),
+              "Watching " + folder_ +
+                  " by reading it every 100 ms: the system refused a watch: Too many open files");
+
+    std::filesystem::create_directory(folder_);
+    ASSERT_TRUE(WaitUntil([&] { return !appeared.isEmpty(); }));
+    EXPECT_TRUE(watcher.watching());
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool reported;
+    } rows[] = {
+        {"new mail", [&] { Write("a.txt", "mail"); }, true},
+        {"touched later at the same size",
+         [&] {
+             std::filesystem::last_write_time(In("a.txt"),
+                                              std::filesystem::last_write_time(In("a.txt")) + 10s);
+         },
+         true},
+        {"not mail", [&] { Write("a.csv", "item\n"); }, false},
+        {"removed", [&] { std::filesystem::remove(In("a.txt")); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        changed.clear();
+        row.change();
+        if (row.reported) {
+            EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+        } else {
+            QTest::qWait(5 * 100);
+            EXPECT_TRUE(changed.isEmpty());
+        }
+    }
+
+    std::filesystem::remove_all(folder_);
+    EXPECT_TRUE(WaitUntil([&] { return !lost.isEmpty(); }));
+    EXPECT_FALSE(watcher.watching());
+    EXPECT_EQ(log.Lines().size(), 1u);  // one line, however long it polls
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +28,19 @@ using test::CannedResponse;
 using test::MailTag;
 using test::RecordedRequest;
 using test::TaggedMail;
+
+// The ledger as the store holds it on disk, as tags of the fixture's mails.
+std::vector<std::string> StoredTags(const BatchFixture& fixture) {
+    const Preferences reader(PreferencesFile{fixture.preferences_.path()});
+    std::vector<std::string> tags;
+    for (const auto& [path, size] : ReadLedger(reader.String(kLedgerKey).toStdString())) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        tags.push_back(
+            name.substr(0, name.size() - 4) + "=" +
+            (size == fixture.MailSize(name.substr(0, name.size() - 4)) ? "size" : "other"));
+    }
+    return tags;
+}
 
 struct BatchCase {
     const char* name;
@@ -150,6 +167,89 @@ TEST(UploadBatchTest, AbortEndsTheBatchWithoutStoringOrReporting) {
         EXPECT_EQ(fixture.server_.Requests().size(), c.silentServer ? 1u : 0u);
         EXPECT_TRUE(fixture.progress_.empty());
         EXPECT_EQ(fixture.StoredLedger(), "");
+    }
+}
+
+// An automatic batch over a long folder may end at any file (a failure, the client quitting):
+// what the service took by then stays taken, and the next batch sends only the rest.
+TEST(UploadBatchTest, EachFileStoresWhatTheServiceTookAtOnceSoTheNextBatchSendsTheRest) {
+    struct EndCase {
+        const char* name;
+        CannedResponse atThird;
+        bool abortAtThird;
+        End end;
+    };
+    for (const EndCase& c :
+         {EndCase{"the third is refused", {.status = "500 Internal Error"}, false, End::Failed},
+          EndCase{
+              "the client quits during the third", {.neverAnswer = true}, true, End::Aborted}}) {
+        SCOPED_TRACE(c.name);
+        BatchFixture fixture;
+        fixture.WriteMail({"a", "b", "c", "d"});
+        fixture.setup_.ledgerWrites = LedgerWrites::EachFile;
+        std::atomic<bool> healthy{false};
+        fixture.server_.SetHandler([&healthy, &c](const RecordedRequest& request) {
+            return MailTag(request) == "c" && !healthy ? c.atThird : CannedResponse{};
+        });
+        UploadBatch batch(fixture.setup_, fixture.events_);
+        QTimer abortAtThird;
+        QObject::connect(&abortAtThird, &QTimer::timeout, [&] {
+            if (fixture.server_.Requests().size() == 3) {
+                batch.Abort();
+            }
+        });
+        if (c.abortAtThird) {
+            abortAtThird.start(5);
+        }
+
+        EXPECT_EQ(batch.Run().end, c.end);
+
+        EXPECT_EQ(fixture.UploadedTags(), (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(StoredTags(fixture), (std::vector<std::string>{"a=size", "b=size"}));
+        healthy = true;
+        UploadBatch next(fixture.setup_, fixture.events_);
+        EXPECT_EQ(next.Run().end, End::Done);
+        EXPECT_EQ(fixture.UploadedTags(), (std::vector<std::string>{"a", "b", "c", "c", "d"}));
+        EXPECT_EQ(StoredTags(fixture),
+                  (std::vector<std::string>{"a=size", "b=size", "c=size", "d=size"}));
+    }
+}
+
+// What went up may be half the old file and half the new one: the next batch sends it again.
+TEST(UploadBatchTest, EachFileLeavesOutAFileThatChangedDuringItsOwnUpload) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    } rows[] = {
+        {"appended to",
+         [](const std::string& path) { std::ofstream(path, std::ios::app) << "P.S.\n"; }},
+        {"rewritten at the same size",
+         [](const std::string& path) {
+             const std::filesystem::file_time_type before = std::filesystem::last_write_time(path);
+             std::ofstream(path, std::ios::in | std::ios::out) << "Y";
+             std::filesystem::last_write_time(path, before + std::chrono::seconds(10));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchFixture fixture;
+        fixture.WriteMail({"a", "b", "c"});
+        fixture.setup_.ledgerWrites = LedgerWrites::EachFile;
+        std::atomic<bool> changeB{true};
+        const std::string b = fixture.MailPath("b");
+        fixture.server_.SetHandler([&](const RecordedRequest& request) {
+            if (MailTag(request) == "b" && changeB.exchange(false)) {
+                row.change(b);  // before the answer: the writer came back meanwhile
+            }
+            return CannedResponse{};
+        });
+
+        EXPECT_EQ(UploadBatch(fixture.setup_, fixture.events_).Run().end, End::Done);
+
+        EXPECT_EQ(StoredTags(fixture), (std::vector<std::string>{"a=size", "c=size"}));
+        EXPECT_EQ(UploadBatch(fixture.setup_, fixture.events_).Run().end, End::Done);
+        EXPECT_EQ(fixture.UploadedTags(), (std::vector<std::string>{"a", "b", "c", "b"}));
+        EXPECT_EQ(ReadLedger(fixture.StoredLedger()).count(b), 1u);
     }
 }
 

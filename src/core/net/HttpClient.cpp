@@ -1,6 +1,7 @@
 #include "core/net/HttpClient.h"
 
 #include "core/net/CurlLibrary.h"
+#include "core/text/AsciiCase.h"
 
 #include <chrono>
 #include <memory>
@@ -38,6 +39,7 @@ enum class Stop { None, TooLarge, TimedOut, Aborted };
 struct Transfer {
     std::string statusText;
     std::string body;
+    std::vector<HttpHeader> headers;
     bool headersComplete = false;  // the last answer's header block has ended
     // Set before the transfer starts; libcurl checks its own time limit only between reads,
     // while one read of compressed bytes can inflate into a long run of body callbacks.
@@ -46,6 +48,15 @@ struct Transfer {
     const AbortSignal* abort = nullptr;
     Stop stop = Stop::None;
 };
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -59,9 +70,13 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
         }
         transfer->statusText.assign(line);
         transfer->body.clear();
+        transfer->headers.clear();
         transfer->headersComplete = false;
     } else if (line == "\r\n" || line == "\n") {
         transfer->headersComplete = true;
+    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+        transfer->headers.push_back({std::string(Trimmed(line.substr(0, colon))),
+                                     std::string(Trimmed(line.substr(colon + 1)))});
     }
     return size * count;
 }
@@ -189,6 +204,15 @@ CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
 
 }  // namespace
 
+std::string HttpResponse::Header(std::string_view name) const {
+    for (const HttpHeader& header : headers) {
+        if (EqualsIgnoringAsciiCase(header.name, name)) {
+            return header.value;
+        }
+    }
+    return {};
+}
+
 Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
                                                   const HttpOptions& options) {
     const Result<CurlApi>& curl = SharedCurl();
@@ -256,7 +280,8 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
     if (code != CURLE_OK) {
         return Failure(failedStage, request, CurlErrorText(code, errorBuffer));
     }
-    return HttpResponse{status, std::move(transfer.statusText), std::move(transfer.body)};
+    return HttpResponse{status, std::move(transfer.statusText), std::move(transfer.body),
+                        std::move(transfer.headers)};
 }
 
 }  // namespace vendlore

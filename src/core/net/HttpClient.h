@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/AbortSignal.h"
@@ -26,6 +27,10 @@ struct HttpResponse {
     long statusCode = 0;
     std::string statusText;  // the status line after the protocol version, as the server sent it
     std::string body;        // decompressed
+    std::vector<HttpHeader> headers;  // of the last answer, in wire order, values trimmed
+
+    // The value of the first header named `name` (compared without regard to case), or "".
+    std::string Header(std::string_view name) const;
 };
 
 // Where an exchange failed: the request could not be built, no answer arrived, or the

@@ -129,8 +129,11 @@ ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::strin
         return Failed("API error: " + f.Printed(), failure.error);
     }
     if (answer->statusCode != 200) {
-        return Failed("Bad response from server: ",
-                      Error{answer->statusText + " - " + answer->body});
+        ProcessOutcome refused =
+            Failed("Bad response from server: ", Error{answer->statusText + " - " + answer->body});
+        refused.status = answer->statusCode;
+        refused.retryAfter = answer->Header("Retry-After");
+        return refused;
     }
     return ProcessOutcome{};
 }

@@ -25,6 +25,10 @@ struct UploadOptions {
 struct ProcessOutcome {
     std::string msg;
     Status err;
+    // When the service answered with another status than 200: that status, and its
+    // Retry-After header ("" when it sent none).
+    long status = 0;
+    std::string retryAfter{};
 
     bool ok() const { return !err.has_value(); }
 };
