@@ -104,6 +104,10 @@ struct SalesRow {
 struct FileFailure {
     std::string path;
     std::string reason;
+    // The entry as it stood then (-1: it could not be seen), to tell a new failure from the
+    // same one again.
+    int64_t size = -1;
+    int64_t mtimeNs = -1;
 };
 
 struct ScanReport {
@@ -113,7 +117,7 @@ struct ScanReport {
     int64_t vanished = 0;             // gone since the last scan; their receipts stay
     std::vector<FileFailure> failed;  // not read now; tried again next scan
     int64_t receiptsAdded = 0;
-    int64_t receiptsRemoved = 0;  // dropped from changed files
+    int64_t receiptsRemoved = 0;  // dropped: no mail holds them any more
     bool aborted = false;         // stopped between two files; what was stored stays
 };
 
