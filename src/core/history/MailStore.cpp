@@ -280,7 +280,7 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
             }
         }
         if (!id) {
-            const std::optional<int64_t> time = ReadMailDate(r.Date);
+            const std::optional<int64_t> time = ReadMailDate(r.Date, days_);
             int64_t textIds[4] = {};
             const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
             for (size_t f = 0; f < 4; ++f) {

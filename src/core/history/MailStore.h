@@ -71,6 +71,7 @@ private:
     bool textsStale_ = true;
     // Whether receipts under schema 1's keys are left, asked once per scan.
     std::optional<bool> oldKeys_;
+    LocalDays days_;  // one scan's: the zone is read again by the next
 };
 
 }  // namespace vendlore
