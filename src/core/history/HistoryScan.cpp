@@ -75,41 +75,76 @@ struct KnownFile {
 // Files are committed in batches of a fraction of a second: a commit per file would spend most
 // of a first scan writing the same index pages again. Each file sits in a savepoint of its
 // own, so it is whole or absent whatever happens, and a kill loses only the batch not yet
-// committed, never anything stored before.
+// committed, never anything stored before. A batch lasts at least four times as long as the
+// last commit took, so that commits (which write every page the batch touched, many of them
+// in a large history) stay a small part of a scan whatever its size.
 class WriteBatch {
 public:
-    WriteBatch(sqlite::Database& db, MailStore& store) : db_(db), store_(store) {}
+    static Result<WriteBatch> Prepare(sqlite::Database& db, MailStore& store) {
+        WriteBatch batch(store);
+        const std::pair<sqlite::Statement*, std::string_view> all[] = {
+            {&batch.begin_, "BEGIN IMMEDIATE"}, {&batch.save_, "SAVEPOINT file"},
+            {&batch.release_, "RELEASE file"},  {&batch.undo_, "ROLLBACK TO file"},
+            {&batch.commit_, "COMMIT"},         {&batch.rollback_, "ROLLBACK"},
+        };
+        for (const auto& [statement, sql] : all) {
+            Result<sqlite::Statement> prepared = sqlite::Statement::Prepare(db, sql);
+            if (!prepared) {
+                return prepared.error();
+            }
+            *statement = std::move(*prepared);
+        }
+        return batch;
+    }
     ~WriteBatch() {
         if (open_) {
-            (void)db_.Execute("ROLLBACK");
+            (void)rollback_.Run();
         }
     }
+    WriteBatch(WriteBatch&&) = default;
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
 
-    // Runs `write` for one file; when it fails, only that file is undone.
+    // Runs `write` for one file. In a savepoint of its own (`careful`), a failure undoes that
+    // file alone; without one, a failure undoes the whole batch (`lost` is set) and its files
+    // must be written again, carefully. A savepoint copies every page the file touches, so
+    // files go without one until one fails.
     template <typename Write>
-    Status File(Write write) {
+    Status File(bool careful, bool& lost, Write write) {
+        lost = false;
         if (!open_) {
-            if (Status begun = db_.Execute("BEGIN IMMEDIATE")) {
+            if (Status begun = begin_.Run()) {
                 return begun;
             }
             open_ = true;
             started_ = std::chrono::steady_clock::now();
         }
-        if (Status saved = db_.Execute("SAVEPOINT file")) {
-            return saved;
+        if (careful) {
+            if (Status saved = save_.Run()) {
+                return saved;
+            }
         }
-        if (Status failed = write()) {
-            (void)db_.Execute("ROLLBACK TO file");
-            (void)db_.Execute("RELEASE file");
-            store_.MarkStale();
-            return failed;
+        Status failed = write();
+        if (!failed) {
+            return careful ? release_.Run() : std::nullopt;
         }
-        return db_.Execute("RELEASE file");
+        if (careful) {
+            (void)undo_.Run();
+            (void)release_.Run();
+        } else {
+            (void)rollback_.Run();
+            open_ = false;
+            lost = true;
+        }
+        store_->MarkStale();
+        return failed;
     }
 
-    bool Due() const { return open_ && std::chrono::steady_clock::now() - started_ >= kBatchTime; }
+    bool Due() const {
+        return open_ &&
+               std::chrono::steady_clock::now() - started_ >=
+                   std::max<std::chrono::steady_clock::duration>(kBatchTime, 4 * lastCommit_);
+    }
 
     // Makes the batch lasting; when that fails, none of it stays.
     Status Commit() {
@@ -117,21 +152,26 @@ public:
             return std::nullopt;
         }
         open_ = false;
-        if (Status failed = db_.Execute("COMMIT")) {
-            (void)db_.Execute("ROLLBACK");
-            store_.MarkStale();
+        const auto start = std::chrono::steady_clock::now();
+        if (Status failed = commit_.Run()) {
+            (void)rollback_.Run();
+            store_->MarkStale();
             return failed;
         }
+        lastCommit_ = std::chrono::steady_clock::now() - start;
         return std::nullopt;
     }
 
 private:
     static constexpr std::chrono::milliseconds kBatchTime{250};
 
-    sqlite::Database& db_;
-    MailStore& store_;
+    explicit WriteBatch(MailStore& store) : store_(&store) {}
+
+    MailStore* store_;
+    sqlite::Statement begin_, save_, release_, undo_, commit_, rollback_;
     bool open_ = false;
     std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::duration lastCommit_{};
 };
 
 Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Database& db) {
@@ -146,6 +186,97 @@ Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Data
     }
     return known;
 }
+
+// One scan's visits to the folder's entries, and what they came to.
+class Scanner {
+public:
+    Scanner(MailStore& store, WriteBatch& batch,
+            const std::unordered_map<std::string, KnownFile>& known)
+        : store_(store), batch_(batch), known_(known) {}
+
+    ScanReport report;
+
+    // Reads the entry at `path` and stores its receipts if it is new or changed.
+    void Visit(const std::string& path) {
+        Store(path, false);
+        if (batch_.Due()) {
+            Commit();
+        }
+    }
+
+    // Makes the open batch lasting and counts its files; when that fails, none of them stays.
+    void Commit() {
+        if (Status failed = batch_.Commit()) {
+            for (Pending& p : pending_) {
+                p.file.reason = failed->text;
+                report.failed.push_back(std::move(p.file));
+            }
+        } else {
+            for (const Pending& p : pending_) {
+                if (p.counts.alreadyStored) {
+                    ++report.unchanged;
+                    continue;
+                }
+                ++report.read;
+                report.receiptsAdded += p.counts.added;
+                report.receiptsRemoved += p.counts.removed;
+            }
+        }
+        pending_.clear();
+    }
+
+private:
+    // Files written in the open batch: counted once it is committed.
+    struct Pending {
+        FileFailure file;  // the failure to report if the batch does not last
+        StoreCounts counts;
+    };
+
+    void Store(const std::string& path, bool careful) {
+        struct stat info {};
+        const auto found = known_.find(path);
+        const KnownFile* known = found != known_.end() ? &found->second : nullptr;
+        StoreCounts counts;
+        bool lost = false;
+        if (::stat(path.c_str(), &info) != 0) {
+            const int error = errno;
+            struct stat link {};
+            report.failed.push_back(::lstat(path.c_str(), &link) == 0
+                                        ? Failure(path, std::strerror(error), link)
+                                        : FileFailure{path, std::strerror(error)});
+        } else if (!S_ISREG(info.st_mode)) {
+            report.failed.push_back(Failure(path, "not a regular file", info));
+        } else if (known != nullptr && known->size == info.st_size &&
+                   known->mtimeNs == ModificationNs(info)) {
+            ++report.unchanged;
+        } else if (Result<FileContent> mail = ReadRegularFile(path); !mail) {
+            report.failed.push_back(Failure(path, mail.error().text, info));
+        } else if (Status stored = batch_.File(careful, lost, [&] {
+                       return store_.Store({path, int64_t{info.st_size}, ModificationNs(info),
+                                            int64_t{info.st_mtime}, mail->view()},
+                                           counts);
+                   })) {
+            if (lost) {
+                // The batch went with it: its files again, and then this one, each alone.
+                std::vector<Pending> redo = std::move(pending_);
+                pending_.clear();
+                for (const Pending& p : redo) {
+                    Store(p.file.path, true);
+                }
+                Store(path, true);
+                return;
+            }
+            report.failed.push_back(Failure(path, stored->text, info));
+        } else {
+            pending_.push_back({Failure(path, "", info), counts});
+        }
+    }
+
+    MailStore& store_;
+    WriteBatch& batch_;
+    const std::unordered_map<std::string, KnownFile>& known_;
+    std::vector<Pending> pending_;
+};
 
 }  // namespace
 
@@ -164,84 +295,39 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
     if (!store) {
         return store.error();
     }
-    // A scan touches the indexes all over: a larger page cache while it runs saves reading
-    // and writing the same pages again; queries keep the small default.
-    (void)db.Execute("PRAGMA cache_size = -16384");
+    // A scan touches the key index all over: a page cache that holds it (about 32 bytes a
+    // receipt) while the scan runs saves reading and writing the same pages again; the pages
+    // are taken only as they are used, and queries keep the small default.
+    (void)db.Execute("PRAGMA cache_size = -65536");
+    // A file's savepoint keeps its journal in memory, not in a file made and deleted in
+    // /var/tmp for every mail.
+    (void)db.Execute("PRAGMA temp_store = MEMORY");
     struct RestoreCache {
         sqlite::Database& db;
         ~RestoreCache() { (void)db.Execute("PRAGMA cache_size = -2000"); }
     } restoreCache{db};
-    ScanReport report;
-    report.files = static_cast<int64_t>(names->size());
+    Result<WriteBatch> prepared = WriteBatch::Prepare(db, *store);
+    if (!prepared) {
+        return prepared.error();
+    }
+    Scanner scanner{*store, *prepared, *known};
+    scanner.report.files = static_cast<int64_t>(names->size());
     std::unordered_set<std::string> listed;
-    WriteBatch batch(db, *store);
-    // Files written in the open batch: counted once it is committed.
-    struct Pending {
-        FileFailure file;  // the failure to report if the batch does not last
-        StoreCounts counts;
-    };
-    std::vector<Pending> pending;
-    const auto commit = [&] {
-        if (Status failed = batch.Commit()) {
-            for (Pending& p : pending) {
-                p.file.reason = failed->text;
-                report.failed.push_back(std::move(p.file));
-            }
-        } else {
-            for (const Pending& p : pending) {
-                if (p.counts.alreadyStored) {
-                    ++report.unchanged;
-                    continue;
-                }
-                ++report.read;
-                report.receiptsAdded += p.counts.added;
-                report.receiptsRemoved += p.counts.removed;
-            }
-        }
-        pending.clear();
-    };
     int64_t done = 0;
     for (const std::string& name : *names) {
         const std::string path = JoinPath(folder, name);
         listed.insert(path);
         if (abort != nullptr && abort->aborted()) {
-            report.aborted = true;
+            scanner.report.aborted = true;
             continue;  // still listed: a file not reached has not vanished
         }
-        struct stat info {};
-        const auto found = known->find(path);
-        const KnownFile* knownFile = found != known->end() ? &found->second : nullptr;
-        StoreCounts counts;
-        if (::stat(path.c_str(), &info) != 0) {
-            const int error = errno;
-            struct stat link {};
-            report.failed.push_back(::lstat(path.c_str(), &link) == 0
-                                        ? Failure(path, std::strerror(error), link)
-                                        : FileFailure{path, std::strerror(error)});
-        } else if (!S_ISREG(info.st_mode)) {
-            report.failed.push_back(Failure(path, "not a regular file", info));
-        } else if (knownFile != nullptr && knownFile->size == info.st_size &&
-                   knownFile->mtimeNs == ModificationNs(info)) {
-            ++report.unchanged;
-        } else if (Result<FileContent> mail = ReadRegularFile(path); !mail) {
-            report.failed.push_back(Failure(path, mail.error().text, info));
-        } else if (Status stored = batch.File([&] {
-                       return store->Store({path, int64_t{info.st_size}, ModificationNs(info),
-                                            int64_t{info.st_mtime}, mail->view()},
-                                           counts);
-                   })) {
-            report.failed.push_back(Failure(path, stored->text, info));
-        } else {
-            pending.push_back({Failure(path, "", info), counts});
-        }
-        if (batch.Due()) {
-            commit();
-        }
+        scanner.Visit(path);
         if (progress) {
-            progress(++done, report.files);
+            progress(++done, scanner.report.files);
         }
     }
-    commit();
+    scanner.Commit();
+    ScanReport& report = scanner.report;
     if (report.read > 0) {
         db_->facts.Invalidate();  // its own commits do not show in the data version
     }

@@ -46,10 +46,11 @@ struct MailStore::Statements {
     sqlite::Statement addFile;
     sqlite::Statement updateFile;
     sqlite::Statement markGone;
-    sqlite::Statement linksOfFile;
+    sqlite::Statement receiptsOfFile;
     sqlite::Statement dropLinksOfFile;
     sqlite::Statement addLink;
     sqlite::Statement nextHolder;
+    sqlite::Statement dropLink;
     sqlite::Statement addReceipt;
     sqlite::Statement findReceipt;
     sqlite::Statement giveNewKey;
@@ -80,23 +81,25 @@ Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
         {&s.addFile, "INSERT INTO files(path, name, size, mtime_ns) VALUES (?1, ?2, ?3, ?4)"},
         {&s.updateFile, "UPDATE files SET size = ?2, mtime_ns = ?3 WHERE id = ?1"},
         {&s.markGone, "UPDATE files SET gone = 1 WHERE id = ?1"},
-        {&s.linksOfFile, "SELECT receipt_id FROM holders WHERE file_id = ?1"},
-        {&s.dropLinksOfFile, "DELETE FROM holders WHERE file_id = ?1"},
+        {&s.receiptsOfFile, "SELECT id FROM receipts WHERE file_id = ?1"},
+        {&s.dropLinksOfFile, "DELETE FROM other_holders WHERE file_id = ?1"},
         {&s.addLink,
-         "INSERT OR IGNORE INTO holders(receipt_id, file_id, position) VALUES (?1, ?2, ?3)"},
+         "INSERT OR IGNORE INTO other_holders(receipt_id, file_id, position)"
+         " VALUES (?1, ?2, ?3)"},
         // A mail still present first, then the oldest.
         {&s.nextHolder,
-         "SELECT h.file_id, h.position FROM holders h JOIN files f ON f.id = h.file_id"
+         "SELECT h.file_id, h.position FROM other_holders h JOIN files f ON f.id = h.file_id"
          " WHERE h.receipt_id = ?1 ORDER BY f.gone, h.file_id LIMIT 1"},
+        {&s.dropLink, "DELETE FROM other_holders WHERE receipt_id = ?1 AND file_id = ?2"},
         {&s.addReceipt,
          "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
          " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
          " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
-        {&s.findReceipt, "SELECT id FROM receipts WHERE block_hash = ?1 AND occurrence = ?2"},
+        {&s.findReceipt,
+         "SELECT id, file_id FROM receipts WHERE block_hash = ?1 AND occurrence = ?2"},
         {&s.giveNewKey, "UPDATE receipts SET block_hash = ?2, occurrence = ?3 WHERE id = ?1"},
         {&s.setPosition, "UPDATE receipts SET position = ?3 WHERE id = ?1 AND file_id = ?2"},
-        {&s.moveReceipt,
-         "UPDATE receipts SET file_id = ?3, position = ?4 WHERE id = ?1 AND file_id = ?2"},
+        {&s.moveReceipt, "UPDATE receipts SET file_id = ?2, position = ?3 WHERE id = ?1"},
         {&s.dropReceipt, "DELETE FROM receipts WHERE id = ?1"},
         {&s.anyOldKey, "SELECT EXISTS(SELECT 1 FROM receipts WHERE occurrence < 0)"},
         {&s.addText, "INSERT INTO texts(text, folded) VALUES (?1, ?2) ON CONFLICT DO NOTHING"},
@@ -114,6 +117,7 @@ Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
 
 void MailStore::MarkStale() {
     textsStale_ = true;
+    lastTexts_ = {};
     oldKeys_.reset();
 }
 
@@ -192,9 +196,9 @@ Result<int64_t> MailStore::FileRow(const MailFile& mail, const Found& file) {
     return file.id;
 }
 
-// The mail `fileId` no longer holds `receipt`: it goes when no other mail holds it, else it is
-// shown in one that does.
-Status MailStore::Release(int64_t receipt, int64_t fileId, StoreCounts& counts) {
+// The mail `receipt` is shown in no longer holds it: it goes when no other mail holds it, else
+// it is shown in one that does.
+Status MailStore::Release(int64_t receipt, StoreCounts& counts) {
     sqlite::Statement& next = s_->nextHolder.Bind(1, receipt);
     Result<bool> row = next.Step();
     if (!row) {
@@ -211,7 +215,31 @@ Status MailStore::Release(int64_t receipt, int64_t fileId, StoreCounts& counts) 
     const int64_t holder = next.Int(0);
     const int64_t position = next.Int(1);
     next.Reset();
-    return s_->moveReceipt.Bind(1, receipt).Bind(2, fileId).Bind(3, holder).Bind(4, position).Run();
+    if (Status error = s_->moveReceipt.Bind(1, receipt).Bind(2, holder).Bind(3, position).Run()) {
+        return error;
+    }
+    return s_->dropLink.Bind(1, receipt).Bind(2, holder).Run();
+}
+
+// A stored receipt: its id and the mail it is shown in.
+struct MailStore::Stored {
+    int64_t id = 0;
+    int64_t fileId = 0;
+};
+
+Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(const BlockKey& key,
+                                                                int64_t occurrence) {
+    sqlite::Statement& query = s_->findReceipt.BindBlob(1, Bytes(key)).Bind(2, occurrence);
+    Result<bool> row = query.Step();
+    if (!row) {
+        return row.error();
+    }
+    std::optional<Stored> found;
+    if (*row) {
+        found = Stored{query.Int(0), query.Int(1)};
+    }
+    query.Reset();
+    return found;
 }
 
 Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
@@ -224,14 +252,16 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         counts.alreadyStored = true;
         return std::nullopt;
     }
+    // The receipts shown in this mail until now; its links as another holder are made anew.
     std::vector<int64_t> previous;
     if (current->id != 0) {
-        if (Status failed = s.linksOfFile.Bind(1, current->id).EachRow([&](sqlite::Statement& row) {
-                previous.push_back(row.Int(0));
-            })) {
+        if (Status failed =
+                s.receiptsOfFile.Bind(1, current->id).EachRow([&](sqlite::Statement& row) {
+                    previous.push_back(row.Int(0));
+                })) {
             return failed;
         }
-        s.linksOfFile.Reset();
+        s.receiptsOfFile.Reset();
         if (Status error = s.dropLinksOfFile.Bind(1, current->id).Run()) {
             return error;
         }
@@ -255,93 +285,106 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         const BlockKey key = BlockHash(r.Raw);
         const int64_t occurrence = seen[key]++;
         const int64_t position = static_cast<int64_t>(r.Number);
-        std::optional<int64_t> id;
+        Result<std::optional<Stored>> stored = std::optional<Stored>();
         if (*oldKeys_) {
-            Result<std::optional<int64_t>> known =
-                FirstInt(s.findReceipt.BindBlob(1, Bytes(key)).Bind(2, occurrence));
-            if (!known) {
-                return known.error();
-            }
-            id = *known;
-            if (!id) {
-                Result<std::optional<int64_t>> old =
-                    FirstInt(s.findReceipt.BindBlob(1, Bytes(LegacyBlockHash(r.Raw)))
-                                 .Bind(2, OldOccurrence(occurrence)));
-                if (!old) {
-                    return old.error();
-                }
-                id = *old;
-                if (id) {
-                    s.giveNewKey.Bind(1, *id).BindBlob(2, Bytes(key)).Bind(3, occurrence);
-                    if (Status error = s.giveNewKey.Run()) {
-                        return error;
-                    }
-                }
-            }
+            stored = Rekeyed(r.Raw, key, occurrence);
         }
-        if (!id) {
-            const std::optional<int64_t> time = ReadMailDate(r.Date, days_);
-            int64_t textIds[4] = {};
-            const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
-            for (size_t f = 0; f < 4; ++f) {
-                Result<int64_t> text = TextId(fields[f]);
-                if (!text) {
-                    return text.error();
-                }
-                textIds[f] = *text;
-            }
-            s.addReceipt.Bind(1, *fileId)
-                .Bind(2, position)
-                .BindBlob(3, Bytes(key))
-                .Bind(4, occurrence)
-                .Bind(5, time ? *time : mail.mtimeSeconds)
-                .Bind(6, int64_t{time ? 0 : 1})
-                .Bind(7, r.Date)
-                .Bind(8, textIds[0])
-                .Bind(9, r.Quantity)
-                .Bind(10, r.Price)
-                .Bind(11, KindOf(r.OrderType))
-                .Bind(12, textIds[1])
-                .Bind(13, textIds[2])
-                .Bind(14, textIds[3]);
-            if (Status error = s.addReceipt.Run()) {
-                return error;
-            }
-            if (db_->Changes() > 0) {
-                id = db_->LastInsertId();
-                ++counts.added;
-            }
+        if (stored && !*stored) {
+            stored = Add(r, key, occurrence, position, *fileId, mail.mtimeSeconds, counts);
         }
-        if (!id) {  // stored already, by another mail
-            Result<std::optional<int64_t>> known =
-                FirstInt(s.findReceipt.BindBlob(1, Bytes(key)).Bind(2, occurrence));
-            if (!known) {
-                return known.error();
-            }
-            if (!*known) {
-                return Error{"receipt " + std::to_string(position) + " could not be stored"};
-            }
-            id = *known;
+        if (!stored) {
+            return stored.error();
         }
-        if (Status error = s.addLink.Bind(1, *id).Bind(2, *fileId).Bind(3, position).Run()) {
-            return error;
+        if (!*stored) {
+            return Error{"receipt " + std::to_string(position) + " could not be stored"};
         }
-        if (!previous.empty()) {
-            held.insert(*id);
-            if (Status error =
-                    s.setPosition.Bind(1, *id).Bind(2, *fileId).Bind(3, position).Run()) {
-                return error;
+        const Stored& receipt = **stored;
+        if (receipt.fileId != *fileId) {
+            Status linked = s.addLink.Bind(1, receipt.id).Bind(2, *fileId).Bind(3, position).Run();
+            if (linked) {
+                return linked;
+            }
+        } else if (!previous.empty()) {
+            held.insert(receipt.id);
+            Status moved =
+                s.setPosition.Bind(1, receipt.id).Bind(2, *fileId).Bind(3, position).Run();
+            if (moved) {
+                return moved;
             }
         }
     }
     for (const int64_t receipt : previous) {
         if (!held.contains(receipt)) {
-            if (Status error = Release(receipt, *fileId, counts)) {
+            if (Status error = Release(receipt, counts)) {
                 return error;
             }
         }
     }
     return std::nullopt;
+}
+
+// The receipt of the new key, or one that still has the block's key of schema 1 (given the
+// new key now); nothing when neither is stored.
+Result<std::optional<MailStore::Stored>> MailStore::Rekeyed(std::string_view block,
+                                                            const BlockKey& key,
+                                                            int64_t occurrence) {
+    Result<std::optional<Stored>> found = FindReceipt(key, occurrence);
+    if (!found || *found) {
+        return found;
+    }
+    found = FindReceipt(LegacyBlockHash(block), OldOccurrence(occurrence));
+    if (found && *found) {
+        s_->giveNewKey.Bind(1, (*found)->id).BindBlob(2, Bytes(key)).Bind(3, occurrence);
+        if (Status error = s_->giveNewKey.Run()) {
+            return *error;
+        }
+    }
+    return found;
+}
+
+// Stores the receipt unless its key is stored already; either way, the receipt of the key.
+Result<std::optional<MailStore::Stored>> MailStore::Add(const ReceiptView& r, const BlockKey& key,
+                                                        int64_t occurrence, int64_t position,
+                                                        int64_t fileId, int64_t mtimeSeconds,
+                                                        StoreCounts& counts) {
+    const std::optional<int64_t> time = ReadMailDate(r.Date, days_);
+    int64_t textIds[4] = {};
+    const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
+    for (size_t f = 0; f < 4; ++f) {
+        // The seller and the place mostly repeat from one receipt to the next.
+        LastText& last = lastTexts_[f];
+        if (last.id == 0 || last.text != fields[f]) {
+            Result<int64_t> text = TextId(fields[f]);
+            if (!text) {
+                return text.error();
+            }
+            last = {std::string(fields[f]), *text};
+        }
+        textIds[f] = last.id;
+    }
+    sqlite::Statement& add = s_->addReceipt;
+    add.Bind(1, fileId)
+        .Bind(2, position)
+        .BindBlob(3, Bytes(key))
+        .Bind(4, occurrence)
+        .Bind(5, time ? *time : mtimeSeconds)
+        .Bind(6, int64_t{time ? 0 : 1})
+        .Bind(7, r.Date)
+        .Bind(8, textIds[0])
+        .Bind(9, r.Quantity)
+        .Bind(10, r.Price)
+        .Bind(11, KindOf(r.OrderType))
+        .Bind(12, textIds[1])
+        .Bind(13, textIds[2])
+        .Bind(14, textIds[3]);
+    if (Status error = add.Run()) {
+        return *error;
+    }
+    if (db_->Changes() > 0) {
+        ++counts.added;
+        return std::optional<Stored>(Stored{db_->LastInsertId(), fileId});
+    }
+    return FindReceipt(key, occurrence);  // stored already, by another mail
 }
 
 Status MailStore::MarkGone(int64_t fileId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,10 +9,13 @@
 #include <unordered_map>
 
 #include "core/Error.h"
+#include "core/history/BlockHash.h"
 #include "core/history/MailDate.h"
 #include "core/history/Sqlite.h"
 
 namespace vendlore {
+
+struct ReceiptView;
 
 // One mail as the scan found it.
 struct MailFile {
@@ -49,6 +53,7 @@ public:
 private:
     struct Statements;
     struct Found;
+    struct Stored;
 
     explicit MailStore(sqlite::Database& db);
 
@@ -56,7 +61,13 @@ private:
     Status LoadTexts();
     Result<Found> FindFile(const std::string& path);
     Result<int64_t> FileRow(const MailFile& mail, const Found& file);
-    Status Release(int64_t receipt, int64_t fileId, StoreCounts& counts);
+    Result<std::optional<Stored>> FindReceipt(const BlockKey& key, int64_t occurrence);
+    Result<std::optional<Stored>> Rekeyed(std::string_view block, const BlockKey& key,
+                                          int64_t occurrence);
+    Result<std::optional<Stored>> Add(const ReceiptView& r, const BlockKey& key, int64_t occurrence,
+                                      int64_t position, int64_t fileId, int64_t mtimeSeconds,
+                                      StoreCounts& counts);
+    Status Release(int64_t receipt, StoreCounts& counts);
 
     struct TextHash {
         using is_transparent = void;
@@ -69,6 +80,11 @@ private:
     std::unique_ptr<Statements> s_;
     std::unordered_map<std::string, int64_t, TextHash, std::equal_to<>> texts_;
     bool textsStale_ = true;
+    struct LastText {
+        std::string text;
+        int64_t id = 0;
+    };
+    std::array<LastText, 4> lastTexts_;  // of the receipt before, field by field
     // Whether receipts under schema 1's keys are left, asked once per scan.
     std::optional<bool> oldKeys_;
     LocalDays days_;  // one scan's: the zone is read again by the next

@@ -56,16 +56,15 @@ constexpr std::array<std::string_view, 2> kMigrations = {
     "CREATE UNIQUE INDEX receipts_by_block ON receipts(block_hash, occurrence);"
     "CREATE INDEX receipts_by_file ON receipts(file_id);",
 
-    // Which mails hold each receipt, and where: a receipt stays while any of them holds it (a
-    // mail that vanished still does). Its own file_id and position name one of them.
-    "CREATE TABLE holders("
+    // The mails that hold a receipt besides the one it is shown in (its file_id), and where:
+    // a receipt stays while any mail holds it, also a mail that vanished. Most receipts are
+    // in one mail only, so they need no row here.
+    "CREATE TABLE other_holders("
     " receipt_id INTEGER NOT NULL,"
     " file_id INTEGER NOT NULL,"
     " position INTEGER NOT NULL,"
     " PRIMARY KEY(receipt_id, file_id)) WITHOUT ROWID;"
-    "INSERT INTO holders(receipt_id, file_id, position) SELECT id, file_id, position FROM receipts;"
-    "CREATE INDEX holders_by_file ON holders(file_id);"
-    "DROP INDEX receipts_by_file;"
+    "CREATE INDEX other_holders_by_file ON other_holders(file_id);"
     // Keys become XXH3-128. The blocks behind the old keys are not stored, so the old keys are
     // kept beside the new ones with their occurrence turned negative (-1 - occurrence), where
     // no new key can meet them; while any is left, a scan looks a block up by its old key too
@@ -87,7 +86,7 @@ constexpr std::string_view kSchemaProbe =
     " r.price, r.kind, r.buyer_id, r.seller_id, r.location_id, t.id, t.text, t.folded,"
     " h.receipt_id, h.file_id, h.position"
     " FROM files f JOIN receipts r ON r.file_id = f.id JOIN texts t ON t.id = r.item_id"
-    " JOIN holders h ON h.receipt_id = r.id LIMIT 0";
+    " JOIN other_holders h ON h.receipt_id = r.id LIMIT 0";
 
 // Why an attempt to open failed: the file itself (moved aside) or something passing (kept).
 struct Attempt {

@@ -161,9 +161,9 @@ public:
 
     // Reads the ".txt" entries of `folder` (names compared by bytes) and stores the receipts of
     // every new or changed file (by size and modification time). Each file is written whole
-    // or not at all (a savepoint of its own); files are committed in batches of about a
-    // quarter second, so a kill loses at most the batch not yet committed. An unchanged folder
-    // costs one stat per file and writes nothing.
+    // or not at all (one that fails is undone alone); files are committed in batches of a
+    // quarter second or more, so a kill loses at most the batch not yet committed. An
+    // unchanged folder costs one stat per file and writes nothing.
     Result<ScanReport> Scan(const std::string& folder, const AbortSignal* abort = nullptr,
                             const ScanProgress& progress = {});
 
