@@ -13,6 +13,7 @@
 #include "core/AbortSignal.h"
 #include "core/Error.h"
 #include "core/history/SalesHistory.h"
+#include "core/history/ScanFailures.h"
 
 namespace vendlore {
 
@@ -104,6 +105,7 @@ private:
     QString scanProblem_;
     std::shared_ptr<AbortSignal> scanAbort_;
     std::optional<HistoryNotice> notice_;
+    ScanFailures failures_;  // told in the log already
 };
 
 }  // namespace vendlore
