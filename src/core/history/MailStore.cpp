@@ -96,7 +96,8 @@ Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
          " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
          " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
         {&s.findReceipt,
-         "SELECT id, file_id FROM receipts WHERE block_hash = ?1 AND occurrence = ?2"},
+         "SELECT id, file_id FROM receipts WHERE date = ?1 AND block_hash = ?2 AND occurrence = "
+         "?3"},
         {&s.giveNewKey, "UPDATE receipts SET block_hash = ?2, occurrence = ?3 WHERE id = ?1"},
         {&s.setPosition, "UPDATE receipts SET position = ?3 WHERE id = ?1 AND file_id = ?2"},
         {&s.moveReceipt, "UPDATE receipts SET file_id = ?2, position = ?3 WHERE id = ?1"},
@@ -227,9 +228,11 @@ struct MailStore::Stored {
     int64_t fileId = 0;
 };
 
-Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(const BlockKey& key,
+Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(std::string_view date,
+                                                                const BlockKey& key,
                                                                 int64_t occurrence) {
-    sqlite::Statement& query = s_->findReceipt.BindBlob(1, Bytes(key)).Bind(2, occurrence);
+    sqlite::Statement& query =
+        s_->findReceipt.Bind(1, date).BindBlob(2, Bytes(key)).Bind(3, occurrence);
     Result<bool> row = query.Step();
     if (!row) {
         return row.error();
@@ -287,7 +290,7 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         const int64_t position = static_cast<int64_t>(r.Number);
         Result<std::optional<Stored>> stored = std::optional<Stored>();
         if (*oldKeys_) {
-            stored = Rekeyed(r.Raw, key, occurrence);
+            stored = Rekeyed(r, key, occurrence);
         }
         if (stored && !*stored) {
             stored = Add(r, key, occurrence, position, *fileId, mail.mtimeSeconds, counts);
@@ -325,14 +328,14 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
 
 // The receipt of the new key, or one that still has the block's key of schema 1 (given the
 // new key now); nothing when neither is stored.
-Result<std::optional<MailStore::Stored>> MailStore::Rekeyed(std::string_view block,
+Result<std::optional<MailStore::Stored>> MailStore::Rekeyed(const ReceiptView& r,
                                                             const BlockKey& key,
                                                             int64_t occurrence) {
-    Result<std::optional<Stored>> found = FindReceipt(key, occurrence);
+    Result<std::optional<Stored>> found = FindReceipt(r.Date, key, occurrence);
     if (!found || *found) {
         return found;
     }
-    found = FindReceipt(LegacyBlockHash(block), OldOccurrence(occurrence));
+    found = FindReceipt(r.Date, LegacyBlockHash(r.Raw), OldOccurrence(occurrence));
     if (found && *found) {
         s_->giveNewKey.Bind(1, (*found)->id).BindBlob(2, Bytes(key)).Bind(3, occurrence);
         if (Status error = s_->giveNewKey.Run()) {
@@ -384,7 +387,7 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const ReceiptView& r, co
         ++counts.added;
         return std::optional<Stored>(Stored{db_->LastInsertId(), fileId});
     }
-    return FindReceipt(key, occurrence);  // stored already, by another mail
+    return FindReceipt(r.Date, key, occurrence);  // stored already, by another mail
 }
 
 Status MailStore::MarkGone(int64_t fileId) {

@@ -61,8 +61,9 @@ private:
     Status LoadTexts();
     Result<Found> FindFile(const std::string& path);
     Result<int64_t> FileRow(const MailFile& mail, const Found& file);
-    Result<std::optional<Stored>> FindReceipt(const BlockKey& key, int64_t occurrence);
-    Result<std::optional<Stored>> Rekeyed(std::string_view block, const BlockKey& key,
+    Result<std::optional<Stored>> FindReceipt(std::string_view date, const BlockKey& key,
+                                              int64_t occurrence);
+    Result<std::optional<Stored>> Rekeyed(const ReceiptView& r, const BlockKey& key,
                                           int64_t occurrence);
     Result<std::optional<Stored>> Add(const ReceiptView& r, const BlockKey& key, int64_t occurrence,
                                       int64_t position, int64_t fileId, int64_t mtimeSeconds,

@@ -73,6 +73,11 @@ constexpr std::array<std::string_view, 2> kMigrations = {
     // holds a receipt, which the old schema did not. Receipts of vanished mails keep their old
     // key and are still found by it.
     "UPDATE receipts SET occurrence = -1 - occurrence;"
+    // The key index leads with the date text, which is part of the block: equal blocks still
+    // meet, and since mails come mostly in the order of their dates, new keys land near each
+    // other instead of all over an index larger than the processor's caches.
+    "DROP INDEX receipts_by_block;"
+    "CREATE UNIQUE INDEX receipts_by_block ON receipts(date, block_hash, occurrence);"
     "CREATE INDEX receipts_with_old_key ON receipts(id) WHERE occurrence < 0;"
     "UPDATE files SET size = -1 WHERE gone = 0;",
 };
