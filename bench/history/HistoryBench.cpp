@@ -296,22 +296,14 @@ void BM_Query(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ReferenceImport)
-    ->ArgName("files")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK(BM_FirstScan)
-    ->ArgName("files")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+// Folders of 1,000, 10,000 and 50,000 mails, one pass each (a repetition is a new pass).
+void FolderSizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("files")->Arg(1000)->Arg(10000)->Arg(50000);
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+
+BENCHMARK(BM_ReferenceImport)->Apply(FolderSizes);
+BENCHMARK(BM_FirstScan)->Apply(FolderSizes);
 BENCHMARK(BM_UnchangedScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageQueries)
     ->ArgName("text_filter")
