@@ -130,8 +130,8 @@ void SalesHistoryService::scanEnded(const Result<ScanReport>& report) {
     if (report) {
         scanProblem_.clear();
         changed = report->receiptsAdded > 0 || report->receiptsRemoved > 0;
-        for (const FileFailure& failure : report->failed) {
-            LogLine("Sales history: " + failure.path + " not read: " + failure.reason);
+        if (const std::optional<std::string> line = failures_.LineFor(*report)) {
+            LogLine(*line);
         }
     } else {
         scanProblem_ = QString::fromStdString(report.error().text);

@@ -13,6 +13,7 @@
 #include "core/AbortSignal.h"
 #include "core/Error.h"
 #include "core/history/SalesHistory.h"
+#include "core/history/ScanFailures.h"
 
 namespace vendlore {
 
@@ -111,6 +112,7 @@ private:
     std::shared_ptr<AbortSignal> scanAbort_;
     std::optional<HistoryNotice> notice_;
     QString readOnly_;
+    ScanFailures failures_;  // told in the log already
 };
 
 }  // namespace vendlore

@@ -13,6 +13,7 @@
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "platform/SalesHistoryService.h"
+#include "support/CaptureStderr.h"
 #include "support/PlainUser.h"
 #include "support/TempDir.h"
 
@@ -161,6 +162,33 @@ TEST_F(SalesHistoryServiceTest, ForgetDuringAScanDeletesTheArchiveAndDropsScansA
     service->ScanStoredFolder();
     ASSERT_TRUE(WaitUntil([&] { return !service->scanning(); }));
     EXPECT_EQ(Stored(), 400 * kReceiptsPerMail);
+}
+
+// Entries that cannot be read fail every scan: the log hears of them once, in one line.
+TEST_F(SalesHistoryServiceTest, UnreadableMailIsLoggedOnceInOneLine) {
+    WriteMails(1);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        std::filesystem::create_directories(mail_.Path(name));
+    }
+    const auto service = MakeService();
+    std::vector<std::string> lines;
+    {
+        const test::CaptureStderr capture;
+        for (int scan = 0; scan < 3; ++scan) {
+            service->ScanStoredFolder();
+            ASSERT_TRUE(WaitUntil([&] { return !service->scanning(); }));
+        }
+        for (const std::string& line : capture.Lines()) {
+            if (line.find("Sales history") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+    }
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("Sales history: 3 files could not be read (first: " +
+                            mail_.Path("a.txt") + ": not a regular file)"),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST_F(SalesHistoryServiceTest, ADamagedArchiveIsNoticedOnce) {

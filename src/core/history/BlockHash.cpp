@@ -1,6 +1,10 @@
 #include "core/history/BlockHash.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
+
+#define XXH_INLINE_ALL  // header only: no library to link or ship
+#include <xxhash.h>
 
 namespace vendlore {
 namespace {
@@ -24,7 +28,16 @@ uint64_t LoadLittleEndian(const char* bytes, size_t count) {
 
 }  // namespace
 
-std::array<uint8_t, 16> BlockHash(std::string_view block) {
+BlockKey BlockHash(std::string_view block) {
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(block.data(), block.size()));
+    BlockKey key;
+    static_assert(sizeof canonical.digest == sizeof key);
+    std::copy(std::begin(canonical.digest), std::end(canonical.digest), key.begin());
+    return key;
+}
+
+BlockKey LegacyBlockHash(std::string_view block) {
     // Two independent 64-bit lanes over the same 8-byte words.
     uint64_t a = 0x243F6A8885A308D3u ^ block.size();
     uint64_t b = 0x13198A2E03707344u + block.size() * 0x9E3779B97F4A7C15u;
@@ -39,7 +52,7 @@ std::array<uint8_t, 16> BlockHash(std::string_view block) {
     const uint64_t tail = LoadLittleEndian(block.data() + k, block.size() - k);
     a = Mix(a ^ tail ^ 0xA4093822299F31D0u);
     b = Mix(b + tail + a);
-    std::array<uint8_t, 16> hash{};
+    BlockKey hash{};
     for (size_t byte = 0; byte < 8; ++byte) {
         hash[byte] = static_cast<uint8_t>(a >> (8 * byte));
         hash[8 + byte] = static_cast<uint8_t>(b >> (8 * byte));

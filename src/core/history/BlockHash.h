@@ -6,8 +6,14 @@
 
 namespace vendlore {
 
-// A 128-bit hash of a receipt block's bytes that stays the same on every platform and build:
-// it is stored, and equal blocks must meet again across versions.
-std::array<uint8_t, 16> BlockHash(std::string_view block);
+using BlockKey = std::array<uint8_t, 16>;
+
+// XXH3-128 of a receipt block's bytes in its canonical (big-endian) form, so that the stored
+// key is the same on every platform and build: equal blocks must meet again across versions.
+BlockKey BlockHash(std::string_view block);
+
+// The hash that histories of schema 1 stored. Kept only to recognise those receipts again:
+// the blocks they came from are not stored, so they cannot be hashed anew.
+BlockKey LegacyBlockHash(std::string_view block);
 
 }  // namespace vendlore

@@ -5,18 +5,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/AbortSignal.h"
 #include "core/files/LocalFile.h"
-#include "core/history/BlockHash.h"
 #include "core/history/HistoryConnection.h"
-#include "core/history/MailDate.h"
-#include "core/history/TextFold.h"
-#include "core/receipts/ReceiptParser.h"
+#include "core/history/MailStore.h"
 
 namespace vendlore {
 namespace {
@@ -65,33 +62,30 @@ int64_t ModificationNs(const struct stat& info) {
     return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+FileFailure Failure(const std::string& path, std::string reason, const struct stat& info) {
+    return {path, std::move(reason), int64_t{info.st_size}, ModificationNs(info)};
+}
+
 struct KnownFile {
     int64_t id = 0;
     int64_t size = 0;
     int64_t mtimeNs = 0;
 };
 
-// The statements of one scan, prepared once.
-struct ScanStatements {
-    sqlite::Statement addFile;
-    sqlite::Statement updateFile;
-    sqlite::Statement dropReceipts;
-    sqlite::Statement addReceipt;
-    sqlite::Statement addText;
-    sqlite::Statement markGone;
-
-    static Result<ScanStatements> Prepare(const sqlite::Database& db) {
-        ScanStatements s;
+// Files are committed in batches of a fraction of a second: a commit per file would spend most
+// of a first scan writing the same index pages again. Each file sits in a savepoint of its
+// own, so it is whole or absent whatever happens, and a kill loses only the batch not yet
+// committed, never anything stored before. A batch lasts at least four times as long as the
+// last commit took, so that commits (which write every page the batch touched, many of them
+// in a large history) stay a small part of a scan whatever its size.
+class WriteBatch {
+public:
+    static Result<WriteBatch> Prepare(sqlite::Database& db, MailStore& store) {
+        WriteBatch batch(store);
         const std::pair<sqlite::Statement*, std::string_view> all[] = {
-            {&s.addFile, "INSERT INTO files(path, name, size, mtime_ns) VALUES (?1, ?2, ?3, ?4)"},
-            {&s.updateFile, "UPDATE files SET size = ?2, mtime_ns = ?3 WHERE id = ?1"},
-            {&s.dropReceipts, "DELETE FROM receipts WHERE file_id = ?1"},
-            {&s.addReceipt,
-             "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
-             " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
-             " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
-            {&s.addText, "INSERT INTO texts(text, folded) VALUES (?1, ?2)"},
-            {&s.markGone, "UPDATE files SET gone = 1 WHERE id = ?1"},
+            {&batch.begin_, "BEGIN IMMEDIATE"}, {&batch.save_, "SAVEPOINT file"},
+            {&batch.release_, "RELEASE file"},  {&batch.undo_, "ROLLBACK TO file"},
+            {&batch.commit_, "COMMIT"},         {&batch.rollback_, "ROLLBACK"},
         };
         for (const auto& [statement, sql] : all) {
             Result<sqlite::Statement> prepared = sqlite::Statement::Prepare(db, sql);
@@ -100,178 +94,57 @@ struct ScanStatements {
             }
             *statement = std::move(*prepared);
         }
-        return s;
+        return batch;
     }
-};
-
-// The ids of the texts stored so far, and new ones made as they first appear.
-class TextIds {
-public:
-    Result<int64_t> Id(sqlite::Database& db, sqlite::Statement& add, std::string_view text) {
-        if (stale_) {
-            if (Status failed = Load(db)) {
-                return *failed;
-            }
-        }
-        if (const auto found = ids_.find(text); found != ids_.end()) {
-            return found->second;
-        }
-        add.Bind(1, text).Bind(2, FoldCase(text));
-        if (Status failed = add.Run()) {
-            return *failed;
-        }
-        const int64_t id = db.LastInsertId();
-        ids_.emplace(std::string(text), id);
-        return id;
-    }
-
-    // After a rollback: what was made since may be gone again.
-    void MarkStale() { stale_ = true; }
-
-private:
-    Status Load(sqlite::Database& db) {
-        ids_.clear();
-        if (Status failed =
-                sqlite::EachRow(db, "SELECT text, id FROM texts", [&](sqlite::Statement& row) {
-                    ids_.emplace(std::string(row.Text(0)), row.Int(1));
-                })) {
-            return failed;
-        }
-        stale_ = false;
-        return std::nullopt;
-    }
-
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>()(text);
-        }
-    };
-    std::unordered_map<std::string, int64_t, Hash, std::equal_to<>> ids_;
-    bool stale_ = true;
-};
-
-int64_t KindOf(std::string_view orderType) {
-    const OrderCode code = orderType == "Buy"    ? OrderCode::Buy
-                           : orderType == "Sell" ? OrderCode::Sell
-                                                 : OrderCode::None;
-    return static_cast<int64_t>(code);
-}
-
-// Stores one mail's receipts in place of what the file held before, all or nothing.
-struct FileWrite {
-    const std::string& path;
-    const struct stat& info;
-    const KnownFile* known;
-    std::string_view mail;
-};
-
-struct FileCounts {
-    int64_t added = 0;
-    int64_t removed = 0;
-};
-
-Status StoreFile(sqlite::Database& db, ScanStatements& s, TextIds& texts, const FileWrite& file,
-                 FileCounts& counts) {
-    int64_t fileId = 0;
-    const int64_t mtimeNs = ModificationNs(file.info);
-    if (file.known != nullptr) {
-        fileId = file.known->id;
-        s.dropReceipts.Bind(1, fileId);
-        if (Status error = s.dropReceipts.Run()) {
-            return error;
-        }
-        counts.removed = db.Changes();
-        s.updateFile.Bind(1, fileId).Bind(2, int64_t{file.info.st_size}).Bind(3, mtimeNs);
-        if (Status error = s.updateFile.Run()) {
-            return error;
-        }
-    } else {
-        s.addFile.Bind(1, file.path)
-            .Bind(2, FileNameOf(file.path))
-            .Bind(3, int64_t{file.info.st_size})
-            .Bind(4, mtimeNs);
-        if (Status error = s.addFile.Run()) {
-            return error;
-        }
-        fileId = db.LastInsertId();
-    }
-    const MailReceipts receipts = FindReceipts(file.mail);
-    std::map<std::array<uint8_t, 16>, int64_t> seen;
-    for (size_t k = 0; k < receipts.size(); ++k) {
-        const ReceiptView r = receipts[k];
-        const std::array<uint8_t, 16> hash = BlockHash(r.Raw);
-        const int64_t occurrence = seen[hash]++;
-        const std::optional<int64_t> time = ReadMailDate(r.Date);
-        int64_t textIds[4] = {};
-        const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
-        for (size_t f = 0; f < 4; ++f) {
-            Result<int64_t> id = texts.Id(db, s.addText, fields[f]);
-            if (!id) {
-                return id.error();
-            }
-            textIds[f] = *id;
-        }
-        s.addReceipt.Bind(1, fileId)
-            .Bind(2, static_cast<int64_t>(r.Number))
-            .BindBlob(3, std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()))
-            .Bind(4, occurrence)
-            .Bind(5, time ? *time : static_cast<int64_t>(file.info.st_mtime))
-            .Bind(6, int64_t{time ? 0 : 1})
-            .Bind(7, r.Date)
-            .Bind(8, textIds[0])
-            .Bind(9, r.Quantity)
-            .Bind(10, r.Price)
-            .Bind(11, KindOf(r.OrderType))
-            .Bind(12, textIds[1])
-            .Bind(13, textIds[2])
-            .Bind(14, textIds[3]);
-        if (Status error = s.addReceipt.Run()) {
-            return error;
-        }
-        counts.added += db.Changes();
-    }
-    return std::nullopt;
-}
-
-// Files are committed in batches of a fraction of a second: a commit per file would spend most
-// of a first scan writing the same index pages again. Each file sits in a savepoint of its
-// own, so it is whole or absent whatever happens, and a kill loses only the batch not yet
-// committed, never anything stored before.
-class WriteBatch {
-public:
-    WriteBatch(sqlite::Database& db, TextIds& texts) : db_(db), texts_(texts) {}
     ~WriteBatch() {
         if (open_) {
-            (void)db_.Execute("ROLLBACK");
+            (void)rollback_.Run();
         }
     }
+    WriteBatch(WriteBatch&&) = default;
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
 
-    // Runs `write` for one file; when it fails, only that file is undone.
+    // Runs `write` for one file. In a savepoint of its own (`careful`), a failure undoes that
+    // file alone; without one, a failure undoes the whole batch (`lost` is set) and its files
+    // must be written again, carefully. A savepoint copies every page the file touches, so
+    // files go without one until one fails.
     template <typename Write>
-    Status File(Write write) {
+    Status File(bool careful, bool& lost, Write write) {
+        lost = false;
         if (!open_) {
-            if (Status begun = db_.Execute("BEGIN IMMEDIATE")) {
+            if (Status begun = begin_.Run()) {
                 return begun;
             }
             open_ = true;
             started_ = std::chrono::steady_clock::now();
         }
-        if (Status saved = db_.Execute("SAVEPOINT file")) {
-            return saved;
+        if (careful) {
+            if (Status saved = save_.Run()) {
+                return saved;
+            }
         }
-        if (Status failed = write()) {
-            (void)db_.Execute("ROLLBACK TO file");
-            (void)db_.Execute("RELEASE file");
-            texts_.MarkStale();
-            return failed;
+        Status failed = write();
+        if (!failed) {
+            return careful ? release_.Run() : std::nullopt;
         }
-        return db_.Execute("RELEASE file");
+        if (careful) {
+            (void)undo_.Run();
+            (void)release_.Run();
+        } else {
+            (void)rollback_.Run();
+            open_ = false;
+            lost = true;
+        }
+        store_->MarkStale();
+        return failed;
     }
 
-    bool Due() const { return open_ && std::chrono::steady_clock::now() - started_ >= kBatchTime; }
+    bool Due() const {
+        return open_ &&
+               std::chrono::steady_clock::now() - started_ >=
+                   std::max<std::chrono::steady_clock::duration>(kBatchTime, 4 * lastCommit_);
+    }
 
     // Makes the batch lasting; when that fails, none of it stays.
     Status Commit() {
@@ -279,21 +152,26 @@ public:
             return std::nullopt;
         }
         open_ = false;
-        if (Status failed = db_.Execute("COMMIT")) {
-            (void)db_.Execute("ROLLBACK");
-            texts_.MarkStale();
+        const auto start = std::chrono::steady_clock::now();
+        if (Status failed = commit_.Run()) {
+            (void)rollback_.Run();
+            store_->MarkStale();
             return failed;
         }
+        lastCommit_ = std::chrono::steady_clock::now() - start;
         return std::nullopt;
     }
 
 private:
     static constexpr std::chrono::milliseconds kBatchTime{250};
 
-    sqlite::Database& db_;
-    TextIds& texts_;
+    explicit WriteBatch(MailStore& store) : store_(&store) {}
+
+    MailStore* store_;
+    sqlite::Statement begin_, save_, release_, undo_, commit_, rollback_;
     bool open_ = false;
     std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::duration lastCommit_{};
 };
 
 Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Database& db) {
@@ -309,10 +187,104 @@ Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Data
     return known;
 }
 
+// One scan's visits to the folder's entries, and what they came to.
+class Scanner {
+public:
+    Scanner(MailStore& store, WriteBatch& batch,
+            const std::unordered_map<std::string, KnownFile>& known)
+        : store_(store), batch_(batch), known_(known) {}
+
+    ScanReport report;
+
+    // Reads the entry at `path` and stores its receipts if it is new or changed.
+    void Visit(const std::string& path) {
+        Store(path, false);
+        if (batch_.Due()) {
+            Commit();
+        }
+    }
+
+    // Makes the open batch lasting and counts its files; when that fails, none of them stays.
+    void Commit() {
+        if (Status failed = batch_.Commit()) {
+            for (Pending& p : pending_) {
+                p.file.reason = failed->text;
+                report.failed.push_back(std::move(p.file));
+            }
+        } else {
+            for (const Pending& p : pending_) {
+                if (p.counts.alreadyStored) {
+                    ++report.unchanged;
+                    continue;
+                }
+                ++report.read;
+                report.receiptsAdded += p.counts.added;
+                report.receiptsRemoved += p.counts.removed;
+            }
+        }
+        pending_.clear();
+    }
+
+private:
+    // Files written in the open batch: counted once it is committed.
+    struct Pending {
+        FileFailure file;  // the failure to report if the batch does not last
+        StoreCounts counts;
+    };
+
+    void Store(const std::string& path, bool careful) {
+        struct stat info {};
+        const auto found = known_.find(path);
+        const KnownFile* known = found != known_.end() ? &found->second : nullptr;
+        StoreCounts counts;
+        bool lost = false;
+        if (::stat(path.c_str(), &info) != 0) {
+            const int error = errno;
+            struct stat link {};
+            report.failed.push_back(::lstat(path.c_str(), &link) == 0
+                                        ? Failure(path, std::strerror(error), link)
+                                        : FileFailure{path, std::strerror(error)});
+        } else if (!S_ISREG(info.st_mode)) {
+            report.failed.push_back(Failure(path, "not a regular file", info));
+        } else if (known != nullptr && known->size == info.st_size &&
+                   known->mtimeNs == ModificationNs(info)) {
+            ++report.unchanged;
+        } else if (Result<FileContent> mail = ReadRegularFile(path); !mail) {
+            report.failed.push_back(Failure(path, mail.error().text, info));
+        } else if (Status stored = batch_.File(careful, lost, [&] {
+                       return store_.Store({path, int64_t{info.st_size}, ModificationNs(info),
+                                            int64_t{info.st_mtime}, mail->view()},
+                                           counts);
+                   })) {
+            if (lost) {
+                // The batch went with it: its files again, and then this one, each alone.
+                std::vector<Pending> redo = std::move(pending_);
+                pending_.clear();
+                for (const Pending& p : redo) {
+                    Store(p.file.path, true);
+                }
+                Store(path, true);
+                return;
+            }
+            report.failed.push_back(Failure(path, stored->text, info));
+        } else {
+            pending_.push_back({Failure(path, "", info), counts});
+        }
+    }
+
+    MailStore& store_;
+    WriteBatch& batch_;
+    const std::unordered_map<std::string, KnownFile>& known_;
+    std::vector<Pending> pending_;
+};
+
 }  // namespace
 
 Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSignal* abort,
                                       const ScanProgress& progress) {
+    if (!readOnly_.empty()) {
+        return Error{readOnly_};  // nothing could be stored, and each file would fail alone
+    }
     sqlite::Database& db = db_->db;
     Result<std::vector<std::string>> names = ListMail(folder);
     if (!names) {
@@ -322,75 +294,43 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
     if (!known) {
         return known.error();
     }
-    Result<ScanStatements> statements = ScanStatements::Prepare(db);
-    if (!statements) {
-        return statements.error();
+    Result<MailStore> store = MailStore::Prepare(db);
+    if (!store) {
+        return store.error();
     }
-    // A scan touches the indexes all over: a larger page cache while it runs saves reading
-    // and writing the same pages again; queries keep the small default.
-    (void)db.Execute("PRAGMA cache_size = -16384");
+    // A scan touches the key index all over: a page cache that holds it (about 32 bytes a
+    // receipt) while the scan runs saves reading and writing the same pages again; the pages
+    // are taken only as they are used, and queries keep the small default.
+    (void)db.Execute("PRAGMA cache_size = -65536");
+    // A file's savepoint keeps its journal in memory, not in a file made and deleted in
+    // /var/tmp for every mail.
+    (void)db.Execute("PRAGMA temp_store = MEMORY");
     struct RestoreCache {
         sqlite::Database& db;
         ~RestoreCache() { (void)db.Execute("PRAGMA cache_size = -2000"); }
     } restoreCache{db};
-    ScanReport report;
-    report.files = static_cast<int64_t>(names->size());
+    Result<WriteBatch> prepared = WriteBatch::Prepare(db, *store);
+    if (!prepared) {
+        return prepared.error();
+    }
+    Scanner scanner{*store, *prepared, *known};
+    scanner.report.files = static_cast<int64_t>(names->size());
     std::unordered_set<std::string> listed;
-    TextIds texts;
-    WriteBatch batch(db, texts);
-    // Files written in the open batch: counted once it is committed.
-    std::vector<std::pair<std::string, FileCounts>> pending;
-    const auto commit = [&] {
-        if (Status failed = batch.Commit()) {
-            for (const auto& [path, counts] : pending) {
-                report.failed.push_back({path, failed->text});
-            }
-        } else {
-            for (const auto& [path, counts] : pending) {
-                ++report.read;
-                report.receiptsAdded += counts.added;
-                report.receiptsRemoved += counts.removed;
-            }
-        }
-        pending.clear();
-    };
     int64_t done = 0;
     for (const std::string& name : *names) {
         const std::string path = JoinPath(folder, name);
         listed.insert(path);
         if (abort != nullptr && abort->aborted()) {
-            report.aborted = true;
+            scanner.report.aborted = true;
             continue;  // still listed: a file not reached has not vanished
         }
-        struct stat info {};
-        const auto found = known->find(path);
-        const KnownFile* knownFile = found != known->end() ? &found->second : nullptr;
-        FileCounts counts;
-        if (::stat(path.c_str(), &info) != 0) {
-            report.failed.push_back({path, std::strerror(errno)});
-        } else if (!S_ISREG(info.st_mode)) {
-            report.failed.push_back({path, "not a regular file"});
-        } else if (knownFile != nullptr && knownFile->size == info.st_size &&
-                   knownFile->mtimeNs == ModificationNs(info)) {
-            ++report.unchanged;
-        } else if (Result<FileContent> mail = ReadRegularFile(path); !mail) {
-            report.failed.push_back({path, mail.error().text});
-        } else if (Status stored = batch.File([&] {
-                       return StoreFile(db, *statements, texts,
-                                        {path, info, knownFile, mail->view()}, counts);
-                   })) {
-            report.failed.push_back({path, stored->text});
-        } else {
-            pending.emplace_back(path, counts);
-        }
-        if (batch.Due()) {
-            commit();
-        }
+        scanner.Visit(path);
         if (progress) {
-            progress(++done, report.files);
+            progress(++done, scanner.report.files);
         }
     }
-    commit();
+    scanner.Commit();
+    ScanReport& report = scanner.report;
     if (report.read > 0) {
         db_->facts.Invalidate();  // its own commits do not show in the data version
     }
@@ -403,8 +343,7 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
     if (!gone.empty()) {
         Status marked = sqlite::InTransaction(db, [&]() -> Status {
             for (const int64_t id : gone) {
-                statements->markGone.Bind(1, id);
-                if (Status error = statements->markGone.Run()) {
+                if (Status error = store->MarkGone(id)) {
                     return error;
                 }
             }

@@ -298,31 +298,90 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-}  // namespace
-
-std::optional<int64_t> ReadMailDate(std::string_view text) {
+std::optional<Civil> ReadCivil(std::string_view text) {
     const Cursor in(Trimmed(text));
-    Civil c;
-    bool read = false;
     for (bool (*reader)(Cursor, Civil&) : {ReadIso, ReadNumeric, ReadWords}) {
-        c = Civil{};
+        Civil c;
         if (reader(in, c)) {
-            read = true;
-            break;
+            return ValidDay(c) ? std::optional<Civil>(c) : std::nullopt;
         }
     }
-    if (!read || !ValidDay(c)) {
-        return std::nullopt;
-    }
+    return std::nullopt;
+}
+
+int64_t ZoneTime(const Civil& c, int dayOffset = 0) {
     std::tm local{};
     local.tm_year = c.year - 1900;
     local.tm_mon = c.month - 1;
-    local.tm_mday = c.day;
+    local.tm_mday = c.day + dayOffset;
     local.tm_hour = c.hour;
     local.tm_min = c.minute;
     local.tm_sec = c.second;
     local.tm_isdst = -1;  // whatever the zone's rule says for that day
     return static_cast<int64_t>(std::mktime(&local));
+}
+
+long OffsetAt(int64_t when) {
+    const std::time_t t = static_cast<std::time_t>(when);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+}  // namespace
+
+std::optional<int64_t> ReadMailDate(std::string_view text) {
+    const std::optional<Civil> c = ReadCivil(text);
+    return c ? std::optional<int64_t>(ZoneTime(*c)) : std::nullopt;
+}
+
+std::optional<int64_t> ReadMailDate(std::string_view text, LocalDays& days) {
+    const std::optional<Civil> c = ReadCivil(text);
+    if (!c) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> midnight = days.Midnight(c->year, c->month, c->day);
+    if (!midnight) {
+        return ZoneTime(*c);  // the clock moves that day: the zone's own rules decide
+    }
+    return *midnight + c->hour * 3600 + c->minute * 60 + c->second;
+}
+
+std::optional<int64_t> LocalDays::Midnight(int year, int month, int day) {
+    const int32_t key = (year * 16 + month) * 32 + day;
+    auto found = days_.find(key);
+    if (found == days_.end()) {
+        found = days_.emplace(key, Compute(year, month, day)).first;
+    }
+    return found->second;
+}
+
+std::optional<int64_t> LocalDays::Compute(int year, int month, int day) {
+    const Civil midnight{year, month, day, 0, 0, 0};
+    const int64_t start = ZoneTime(midnight);
+    const int64_t end = ZoneTime(midnight, 1);
+    if (end - start != 86400) {
+        return std::nullopt;
+    }
+    // The same offset from UTC at every hour of the day and at its last second: no change of
+    // the clock falls into it (none lasts less than an hour).
+    const long offset = OffsetAt(start);
+    for (int64_t t = start + 3600; t < end; t += 3600) {
+        if (OffsetAt(t) != offset) {
+            return std::nullopt;
+        }
+    }
+    if (OffsetAt(end - 1) != offset) {
+        return std::nullopt;
+    }
+    // And the day begins at midnight: mktime moved no hour that does not exist.
+    const std::time_t t = static_cast<std::time_t>(start);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    if (local.tm_hour != 0 || local.tm_min != 0 || local.tm_sec != 0 || local.tm_mday != day) {
+        return std::nullopt;
+    }
+    return start;
 }
 
 }  // namespace vendlore

@@ -19,7 +19,7 @@ namespace vendlore {
 namespace {
 
 // Each step takes the schema from its index to the next; user_version is the steps applied.
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     // A file row is one mail as it stood at a path: a mail that vanished stays as a row that
     // is gone, so that a new mail at the same path gets a row (and receipts) of its own.
     "CREATE TABLE files("
@@ -57,6 +57,31 @@ constexpr std::array<std::string_view, 1> kMigrations = {
     " location_id INTEGER NOT NULL);"
     "CREATE UNIQUE INDEX receipts_by_block ON receipts(block_hash, occurrence);"
     "CREATE INDEX receipts_by_file ON receipts(file_id);",
+
+    // The mails that hold a receipt besides the one it is shown in (its file_id), and where:
+    // a receipt stays while any mail holds it, also a mail that vanished. Most receipts are
+    // in one mail only, so they need no row here.
+    "CREATE TABLE other_holders("
+    " receipt_id INTEGER NOT NULL,"
+    " file_id INTEGER NOT NULL,"
+    " position INTEGER NOT NULL,"
+    " PRIMARY KEY(receipt_id, file_id)) WITHOUT ROWID;"
+    "CREATE INDEX other_holders_by_file ON other_holders(file_id);"
+    // Keys become XXH3-128. The blocks behind the old keys are not stored, so the old keys are
+    // kept beside the new ones with their occurrence turned negative (-1 - occurrence), where
+    // no new key can meet them; while any is left, a scan looks a block up by its old key too
+    // and gives the receipt found its new key. Every mail still listed is read again by the
+    // next scan (its size is no size): that rekeys what it holds and records every mail that
+    // holds a receipt, which the old schema did not. Receipts of vanished mails keep their old
+    // key and are still found by it.
+    "UPDATE receipts SET occurrence = -1 - occurrence;"
+    // The key index leads with the date text, which is part of the block: equal blocks still
+    // meet, and since mails come mostly in the order of their dates, new keys land near each
+    // other instead of all over an index larger than the processor's caches.
+    "DROP INDEX receipts_by_block;"
+    "CREATE UNIQUE INDEX receipts_by_block ON receipts(date, block_hash, occurrence);"
+    "CREATE INDEX receipts_with_old_key ON receipts(id) WHERE occurrence < 0;"
+    "UPDATE files SET size = -1 WHERE gone = 0;",
 };
 
 constexpr int kSchemaVersion = static_cast<int>(kMigrations.size());
@@ -65,9 +90,10 @@ constexpr int kSchemaVersion = static_cast<int>(kMigrations.size());
 constexpr std::string_view kSchemaProbe =
     "SELECT f.id, f.path, f.name, f.size, f.mtime_ns, f.gone, r.id, r.file_id, r.position,"
     " r.block_hash, r.occurrence, r.time, r.approximate, r.date, r.item_id, r.quantity,"
-    " r.price, r.kind, r.buyer_id, r.seller_id, r.location_id, t.id, t.text, t.folded"
+    " r.price, r.kind, r.buyer_id, r.seller_id, r.location_id, t.id, t.text, t.folded,"
+    " h.receipt_id, h.file_id, h.position"
     " FROM files f JOIN receipts r ON r.file_id = f.id JOIN texts t ON t.id = r.item_id"
-    " LIMIT 0";
+    " JOIN other_holders h ON h.receipt_id = r.id LIMIT 0";
 
 // Our own mark in the file's header, set with the first schema step: another program's database
 // says something else (or 0, without tables of ours).

@@ -104,6 +104,10 @@ struct SalesRow {
 struct FileFailure {
     std::string path;
     std::string reason;
+    // The entry as it stood then (-1: it could not be seen), to tell a new failure from the
+    // same one again.
+    int64_t size = -1;
+    int64_t mtimeNs = -1;
 };
 
 struct ScanReport {
@@ -113,7 +117,7 @@ struct ScanReport {
     int64_t vanished = 0;             // gone since the last scan; their receipts stay
     std::vector<FileFailure> failed;  // not read now; tried again next scan
     int64_t receiptsAdded = 0;
-    int64_t receiptsRemoved = 0;  // dropped from changed files
+    int64_t receiptsRemoved = 0;  // dropped: no mail holds them any more
     bool aborted = false;         // stopped between two files; what was stored stays
 };
 
@@ -159,14 +163,14 @@ public:
     const std::string& path() const { return path_; }
     const std::optional<HistoryNotice>& notice() const { return notice_; }
     // Why new mail cannot be stored, e.g. "<path> is read-only: Permission denied"; empty when
-    // it can. SQLite refuses every write on a read-only history, so do not Scan it.
+    // it can. Scan then fails with this text and reads nothing.
     const std::string& readOnly() const { return readOnly_; }
 
     // Reads the ".txt" entries of `folder` (names compared by bytes) and stores the receipts of
     // every new or changed file (by size and modification time). Each file is written whole
-    // or not at all (a savepoint of its own); files are committed in batches of about a
-    // quarter second, so a kill loses at most the batch not yet committed. An unchanged folder
-    // costs one stat per file and writes nothing.
+    // or not at all (one that fails is undone alone); files are committed in batches of a
+    // quarter second or more, so a kill loses at most the batch not yet committed. An
+    // unchanged folder costs one stat per file and writes nothing.
     Result<ScanReport> Scan(const std::string& folder, const AbortSignal* abort = nullptr,
                             const ScanProgress& progress = {});
 

@@ -198,6 +198,64 @@ TEST_F(HistoryScan, FileThatFailsHalfWayIsUndoneAlone) {
     EXPECT_EQ(Rows()[1].buyer, "Cy");
 }
 
+// Two clients on one history (the second started with another runtime folder) scan the same
+// folder: what one stored while the other was under way is neither a failure nor stored twice.
+TEST_F(HistoryScan, WhatAnotherConnectionStoredMeanwhileIsTakenAsItIs) {
+    WriteMail("1-first.txt", Mail({Block{.item = "First"}}));
+    WriteMail("2-second.txt", Mail({Block{.item = "Second"}}));
+    for (int k = 3; k <= 12; ++k) {
+        WriteMail(std::to_string(k) + "-other.txt",
+                  Mail({Block{.item = "Other " + std::to_string(k)}}));
+    }
+    WriteMail("5-other.txt", Mail({Block{.item = "Fresh"}}));
+    std::unique_ptr<SalesHistory> other = test::OpenHistory(dbPath);
+    ScanReport meanwhile;
+    Result<ScanReport> report = history->Scan(folder, nullptr, [&](int64_t done, int64_t) {
+        if (done == 1) {
+            // Past the batch's time: the next file ends it, and the texts read so far stay.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } else if (done == 2) {
+            meanwhile = Scan(*other);
+            // A text the other one made, in a mail that changed again since.
+            WriteMail("5-other.txt", Mail({Block{.item = "Fresh", .price = "5"}}), 2e9);
+        }
+    });
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(meanwhile.read, 10);
+    for (const FileFailure& failure : report->failed) {
+        ADD_FAILURE() << failure.path << ": " << failure.reason;
+    }
+    EXPECT_EQ(report->read, 3);
+    EXPECT_EQ(report->unchanged, 9);
+    EXPECT_EQ(Rows().size(), 12u);
+    EXPECT_EQ(Scan(*other).unchanged, 12);
+}
+
+TEST_F(HistoryScan, TwoConnectionsScanningAtOnceStoreEveryMailOnce) {
+    constexpr int kFiles = 300;
+    for (int k = 0; k < kFiles; ++k) {
+        WriteMail(
+            "mail" + std::to_string(k) + ".txt",
+            Mail({Block{.item = "Item " + std::to_string(k), .buyer = std::to_string(k % 7)}}));
+    }
+    std::unique_ptr<SalesHistory> other = test::OpenHistory(dbPath);
+    Result<ScanReport> first = Error{"not run"};
+    Result<ScanReport> second = Error{"not run"};
+    std::thread one([&] { first = history->Scan(folder); });
+    std::thread two([&] { second = other->Scan(folder); });
+    one.join();
+    two.join();
+    for (const Result<ScanReport>* report : {&first, &second}) {
+        ASSERT_TRUE(report->ok()) << report->error().text;
+        EXPECT_EQ((*report)->read + (*report)->unchanged, kFiles);
+        for (const FileFailure& failure : (*report)->failed) {
+            ADD_FAILURE() << failure.path << ": " << failure.reason;
+        }
+    }
+    EXPECT_EQ(first->receiptsAdded + second->receiptsAdded, kFiles);
+    EXPECT_EQ(Rows().size(), size_t{kFiles});
+}
+
 TEST_F(HistoryScan, MissingFolderIsAnError) {
     Result<ScanReport> report = history->Scan(dir.Path("nowhere"));
     ASSERT_FALSE(report.ok());

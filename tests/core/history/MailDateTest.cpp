@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "core/history/HistoryPath.h"
 #include "history/LocalZone.h"
 
@@ -76,6 +82,73 @@ TEST(MailDate, FollowsTheLocalZoneAndItsSummerTime) {
     const test::LocalZone berlin(test::kBerlin);
     EXPECT_EQ(ReadMailDate("2024-01-02 20:17:57"), kEvening - 3600);
     EXPECT_EQ(ReadMailDate("2024-07-01 12:00:00"), int64_t{1719828000});  // 10:00 UTC
+}
+
+// The days kept by LocalDays give exactly what std::mktime gives: every third day from 1970 to
+// 2100 at a time that moves through the day, and each day on which the clock moves at every
+// quarter hour (and a leap second), in zones with summer time at 2:00, at midnight, by half an
+// hour, south of the equator, and in zones read from the system's zone files.
+TEST(MailDate, KeptDaysGiveWhatTheZoneRulesGive) {
+    std::vector<std::string> zones = {
+        "UTC0",
+        test::kBerlin,
+        "EST5EDT,M3.2.0,M11.1.0",
+        "<-03>3<-02>,M10.3.0/0,M2.3.0/0",        // the clock moves at midnight
+        "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",  // by half an hour
+    };
+    for (const char* name : {"Europe/London", "America/Sao_Paulo", "Australia/Lord_Howe"}) {
+        if (std::filesystem::exists(std::string("/usr/share/zoneinfo/") + name)) {
+            zones.push_back(name);
+        }
+    }
+    const auto text = [](const std::tm& day, int minutes, int second) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", day.tm_year + 1900,
+                      day.tm_mon + 1, day.tm_mday, minutes / 60, minutes % 60, second);
+        return std::string(buffer);
+    };
+    for (const std::string& zone : zones) {
+        SCOPED_TRACE(zone);
+        const test::LocalZone local(zone.c_str());
+        LocalDays days;
+        int64_t compared = 0;
+        int64_t moving = 0;
+        for (int64_t n = 0; n < 131 * 366; ++n) {
+            // Days counted in UTC, so that each is met once whatever the zone.
+            const std::time_t noon = static_cast<std::time_t>(n * 86400 + 43200);
+            std::tm day{};
+            ::gmtime_r(&noon, &day);
+            if (day.tm_year + 1900 > 2100) {
+                break;
+            }
+            std::vector<std::pair<int, int>> times;
+            if (n % 3 == 0) {
+                times.emplace_back(static_cast<int>((n * 37) % 1440), static_cast<int>(n % 61));
+            }
+            if (!days.Midnight(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday)) {
+                ++moving;
+                for (int minutes = 0; minutes < 1440; minutes += 15) {
+                    times.emplace_back(minutes, 0);
+                }
+                times.emplace_back(1439, 60);
+            }
+            for (const auto& [minutes, second] : times) {
+                const std::string date = text(day, minutes, second);
+                const std::optional<int64_t> kept = ReadMailDate(date, days);
+                const std::optional<int64_t> plain = ReadMailDate(date);
+                if (kept != plain) {
+                    ADD_FAILURE() << date << ": " << (kept ? *kept : -1) << " instead of "
+                                  << (plain ? *plain : -1);
+                    return;
+                }
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 15000);
+        if (zone != "UTC0") {
+            EXPECT_GT(moving, 60) << "the zone's changes of the clock were met";
+        }
+    }
 }
 
 TEST(HistoryPath, FollowsTheDataHomeRules) {

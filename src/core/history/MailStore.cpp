@@ -1,0 +1,397 @@
+#include "core/history/MailStore.h"
+
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/history/BlockHash.h"
+#include "core/history/HistoryConnection.h"
+#include "core/history/TextFold.h"
+#include "core/receipts/ReceiptParser.h"
+
+namespace vendlore {
+namespace {
+
+int64_t KindOf(std::string_view orderType) {
+    const OrderCode code = orderType == "Buy"    ? OrderCode::Buy
+                           : orderType == "Sell" ? OrderCode::Sell
+                                                 : OrderCode::None;
+    return static_cast<int64_t>(code);
+}
+
+std::string_view Bytes(const BlockKey& key) {
+    return {reinterpret_cast<const char*>(key.data()), key.size()};
+}
+
+// The first column of the statement's first row, if it gives one; ready to run again after.
+Result<std::optional<int64_t>> FirstInt(sqlite::Statement& query) {
+    Result<bool> row = query.Step();
+    if (!row) {
+        return row.error();
+    }
+    const std::optional<int64_t> value = *row ? std::optional<int64_t>(query.Int(0)) : std::nullopt;
+    query.Reset();
+    return value;
+}
+
+// Schema 1 kept its keys with the occurrence turned negative (see the migration).
+int64_t OldOccurrence(int64_t occurrence) {
+    return -1 - occurrence;
+}
+
+}  // namespace
+
+struct MailStore::Statements {
+    sqlite::Statement findFile;
+    sqlite::Statement addFile;
+    sqlite::Statement updateFile;
+    sqlite::Statement markGone;
+    sqlite::Statement receiptsOfFile;
+    sqlite::Statement dropLinksOfFile;
+    sqlite::Statement addLink;
+    sqlite::Statement nextHolder;
+    sqlite::Statement dropLink;
+    sqlite::Statement addReceipt;
+    sqlite::Statement findReceipt;
+    sqlite::Statement giveNewKey;
+    sqlite::Statement setPosition;
+    sqlite::Statement moveReceipt;
+    sqlite::Statement dropReceipt;
+    sqlite::Statement anyOldKey;
+    sqlite::Statement addText;
+    sqlite::Statement findText;
+};
+
+struct MailStore::Found {
+    int64_t id = 0;  // 0: no mail of that path is stored
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+};
+
+MailStore::MailStore(sqlite::Database& db) : db_(&db), s_(std::make_unique<Statements>()) {}
+MailStore::MailStore(MailStore&&) noexcept = default;
+MailStore& MailStore::operator=(MailStore&&) noexcept = default;
+MailStore::~MailStore() = default;
+
+Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
+    MailStore store(db);
+    Statements& s = *store.s_;
+    const std::pair<sqlite::Statement*, std::string_view> all[] = {
+        {&s.findFile, "SELECT id, size, mtime_ns FROM files WHERE path = ?1 AND gone = 0"},
+        {&s.addFile, "INSERT INTO files(path, name, size, mtime_ns) VALUES (?1, ?2, ?3, ?4)"},
+        {&s.updateFile, "UPDATE files SET size = ?2, mtime_ns = ?3 WHERE id = ?1"},
+        {&s.markGone, "UPDATE files SET gone = 1 WHERE id = ?1"},
+        {&s.receiptsOfFile, "SELECT id FROM receipts WHERE file_id = ?1"},
+        {&s.dropLinksOfFile, "DELETE FROM other_holders WHERE file_id = ?1"},
+        {&s.addLink,
+         "INSERT OR IGNORE INTO other_holders(receipt_id, file_id, position)"
+         " VALUES (?1, ?2, ?3)"},
+        // A mail still present first, then the oldest.
+        {&s.nextHolder,
+         "SELECT h.file_id, h.position FROM other_holders h JOIN files f ON f.id = h.file_id"
+         " WHERE h.receipt_id = ?1 ORDER BY f.gone, h.file_id LIMIT 1"},
+        {&s.dropLink, "DELETE FROM other_holders WHERE receipt_id = ?1 AND file_id = ?2"},
+        {&s.addReceipt,
+         "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
+         " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
+         " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
+        {&s.findReceipt,
+         "SELECT id, file_id FROM receipts WHERE date = ?1 AND block_hash = ?2 AND occurrence = "
+         "?3"},
+        {&s.giveNewKey, "UPDATE receipts SET block_hash = ?2, occurrence = ?3 WHERE id = ?1"},
+        {&s.setPosition, "UPDATE receipts SET position = ?3 WHERE id = ?1 AND file_id = ?2"},
+        {&s.moveReceipt, "UPDATE receipts SET file_id = ?2, position = ?3 WHERE id = ?1"},
+        {&s.dropReceipt, "DELETE FROM receipts WHERE id = ?1"},
+        {&s.anyOldKey, "SELECT EXISTS(SELECT 1 FROM receipts WHERE occurrence < 0)"},
+        {&s.addText, "INSERT INTO texts(text, folded) VALUES (?1, ?2) ON CONFLICT DO NOTHING"},
+        {&s.findText, "SELECT id FROM texts WHERE text = ?1"},
+    };
+    for (const auto& [statement, sql] : all) {
+        Result<sqlite::Statement> prepared = sqlite::Statement::Prepare(db, sql);
+        if (!prepared) {
+            return prepared.error();
+        }
+        *statement = std::move(*prepared);
+    }
+    return store;
+}
+
+void MailStore::MarkStale() {
+    textsStale_ = true;
+    lastTexts_ = {};
+    oldKeys_.reset();
+}
+
+Status MailStore::LoadTexts() {
+    texts_.clear();
+    if (Status failed =
+            sqlite::EachRow(*db_, "SELECT text, id FROM texts", [&](sqlite::Statement& row) {
+                texts_.emplace(std::string(row.Text(0)), row.Int(1));
+            })) {
+        return failed;
+    }
+    textsStale_ = false;
+    return std::nullopt;
+}
+
+// Texts are never deleted, so an id once known stays right; one that another connection made
+// meanwhile is found rather than made twice.
+Result<int64_t> MailStore::TextId(std::string_view text) {
+    if (textsStale_) {
+        if (Status failed = LoadTexts()) {
+            return *failed;
+        }
+    }
+    if (const auto found = texts_.find(text); found != texts_.end()) {
+        return found->second;
+    }
+    s_->addText.Bind(1, text).Bind(2, FoldCase(text));
+    if (Status failed = s_->addText.Run()) {
+        return *failed;
+    }
+    int64_t id = db_->LastInsertId();
+    if (db_->Changes() == 0) {
+        Result<std::optional<int64_t>> made = FirstInt(s_->findText.Bind(1, text));
+        if (!made) {
+            return made.error();
+        }
+        if (!*made) {
+            return Error{"text not stored: " + std::string(text)};
+        }
+        id = **made;
+    }
+    texts_.emplace(std::string(text), id);
+    return id;
+}
+
+Result<MailStore::Found> MailStore::FindFile(const std::string& path) {
+    sqlite::Statement& query = s_->findFile.Bind(1, path);
+    Result<bool> row = query.Step();
+    if (!row) {
+        return row.error();
+    }
+    Found found;
+    if (*row) {
+        found = {query.Int(0), query.Int(1), query.Int(2)};
+    }
+    query.Reset();
+    return found;
+}
+
+// The mail's row, new or updated.
+Result<int64_t> MailStore::FileRow(const MailFile& mail, const Found& file) {
+    if (file.id == 0) {
+        s_->addFile.Bind(1, mail.path)
+            .Bind(2, FileNameOf(mail.path))
+            .Bind(3, mail.size)
+            .Bind(4, mail.mtimeNs);
+        if (Status error = s_->addFile.Run()) {
+            return *error;
+        }
+        return db_->LastInsertId();
+    }
+    s_->updateFile.Bind(1, file.id).Bind(2, mail.size).Bind(3, mail.mtimeNs);
+    if (Status error = s_->updateFile.Run()) {
+        return *error;
+    }
+    return file.id;
+}
+
+// The mail `receipt` is shown in no longer holds it: it goes when no other mail holds it, else
+// it is shown in one that does.
+Status MailStore::Release(int64_t receipt, StoreCounts& counts) {
+    sqlite::Statement& next = s_->nextHolder.Bind(1, receipt);
+    Result<bool> row = next.Step();
+    if (!row) {
+        return row.error();
+    }
+    if (!*row) {
+        next.Reset();
+        if (Status error = s_->dropReceipt.Bind(1, receipt).Run()) {
+            return error;
+        }
+        counts.removed += db_->Changes();
+        return std::nullopt;
+    }
+    const int64_t holder = next.Int(0);
+    const int64_t position = next.Int(1);
+    next.Reset();
+    if (Status error = s_->moveReceipt.Bind(1, receipt).Bind(2, holder).Bind(3, position).Run()) {
+        return error;
+    }
+    return s_->dropLink.Bind(1, receipt).Bind(2, holder).Run();
+}
+
+// A stored receipt: its id and the mail it is shown in.
+struct MailStore::Stored {
+    int64_t id = 0;
+    int64_t fileId = 0;
+};
+
+Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(std::string_view date,
+                                                                const BlockKey& key,
+                                                                int64_t occurrence) {
+    sqlite::Statement& query =
+        s_->findReceipt.Bind(1, date).BindBlob(2, Bytes(key)).Bind(3, occurrence);
+    Result<bool> row = query.Step();
+    if (!row) {
+        return row.error();
+    }
+    std::optional<Stored> found;
+    if (*row) {
+        found = Stored{query.Int(0), query.Int(1)};
+    }
+    query.Reset();
+    return found;
+}
+
+Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
+    Statements& s = *s_;
+    Result<Found> current = FindFile(mail.path);
+    if (!current) {
+        return current.error();
+    }
+    if (current->id != 0 && current->size == mail.size && current->mtimeNs == mail.mtimeNs) {
+        counts.alreadyStored = true;
+        return std::nullopt;
+    }
+    // The receipts shown in this mail until now; its links as another holder are made anew.
+    std::vector<int64_t> previous;
+    if (current->id != 0) {
+        if (Status failed =
+                s.receiptsOfFile.Bind(1, current->id).EachRow([&](sqlite::Statement& row) {
+                    previous.push_back(row.Int(0));
+                })) {
+            return failed;
+        }
+        s.receiptsOfFile.Reset();
+        if (Status error = s.dropLinksOfFile.Bind(1, current->id).Run()) {
+            return error;
+        }
+    }
+    Result<int64_t> fileId = FileRow(mail, *current);
+    if (!fileId) {
+        return fileId.error();
+    }
+    if (!oldKeys_) {
+        Result<std::optional<int64_t>> any = FirstInt(s.anyOldKey);
+        if (!any) {
+            return any.error();
+        }
+        oldKeys_ = any->value_or(0) != 0;
+    }
+    const MailReceipts receipts = FindReceipts(mail.text);
+    std::map<BlockKey, int64_t> seen;
+    std::unordered_set<int64_t> held;
+    for (size_t k = 0; k < receipts.size(); ++k) {
+        const ReceiptView r = receipts[k];
+        const BlockKey key = BlockHash(r.Raw);
+        const int64_t occurrence = seen[key]++;
+        const int64_t position = static_cast<int64_t>(r.Number);
+        Result<std::optional<Stored>> stored = std::optional<Stored>();
+        if (*oldKeys_) {
+            stored = Rekeyed(r, key, occurrence);
+        }
+        if (stored && !*stored) {
+            stored = Add(r, key, occurrence, position, *fileId, mail.mtimeSeconds, counts);
+        }
+        if (!stored) {
+            return stored.error();
+        }
+        if (!*stored) {
+            return Error{"receipt " + std::to_string(position) + " could not be stored"};
+        }
+        const Stored& receipt = **stored;
+        if (receipt.fileId != *fileId) {
+            Status linked = s.addLink.Bind(1, receipt.id).Bind(2, *fileId).Bind(3, position).Run();
+            if (linked) {
+                return linked;
+            }
+        } else if (!previous.empty()) {
+            held.insert(receipt.id);
+            Status moved =
+                s.setPosition.Bind(1, receipt.id).Bind(2, *fileId).Bind(3, position).Run();
+            if (moved) {
+                return moved;
+            }
+        }
+    }
+    for (const int64_t receipt : previous) {
+        if (!held.contains(receipt)) {
+            if (Status error = Release(receipt, counts)) {
+                return error;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The receipt of the new key, or one that still has the block's key of schema 1 (given the
+// new key now); nothing when neither is stored.
+Result<std::optional<MailStore::Stored>> MailStore::Rekeyed(const ReceiptView& r,
+                                                            const BlockKey& key,
+                                                            int64_t occurrence) {
+    Result<std::optional<Stored>> found = FindReceipt(r.Date, key, occurrence);
+    if (!found || *found) {
+        return found;
+    }
+    found = FindReceipt(r.Date, LegacyBlockHash(r.Raw), OldOccurrence(occurrence));
+    if (found && *found) {
+        s_->giveNewKey.Bind(1, (*found)->id).BindBlob(2, Bytes(key)).Bind(3, occurrence);
+        if (Status error = s_->giveNewKey.Run()) {
+            return *error;
+        }
+    }
+    return found;
+}
+
+// Stores the receipt unless its key is stored already; either way, the receipt of the key.
+Result<std::optional<MailStore::Stored>> MailStore::Add(const ReceiptView& r, const BlockKey& key,
+                                                        int64_t occurrence, int64_t position,
+                                                        int64_t fileId, int64_t mtimeSeconds,
+                                                        StoreCounts& counts) {
+    const std::optional<int64_t> time = ReadMailDate(r.Date, days_);
+    int64_t textIds[4] = {};
+    const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
+    for (size_t f = 0; f < 4; ++f) {
+        // The seller and the place mostly repeat from one receipt to the next.
+        LastText& last = lastTexts_[f];
+        if (last.id == 0 || last.text != fields[f]) {
+            Result<int64_t> text = TextId(fields[f]);
+            if (!text) {
+                return text.error();
+            }
+            last = {std::string(fields[f]), *text};
+        }
+        textIds[f] = last.id;
+    }
+    sqlite::Statement& add = s_->addReceipt;
+    add.Bind(1, fileId)
+        .Bind(2, position)
+        .BindBlob(3, Bytes(key))
+        .Bind(4, occurrence)
+        .Bind(5, time ? *time : mtimeSeconds)
+        .Bind(6, int64_t{time ? 0 : 1})
+        .Bind(7, r.Date)
+        .Bind(8, textIds[0])
+        .Bind(9, r.Quantity)
+        .Bind(10, r.Price)
+        .Bind(11, KindOf(r.OrderType))
+        .Bind(12, textIds[1])
+        .Bind(13, textIds[2])
+        .Bind(14, textIds[3]);
+    if (Status error = add.Run()) {
+        return *error;
+    }
+    if (db_->Changes() > 0) {
+        ++counts.added;
+        return std::optional<Stored>(Stored{db_->LastInsertId(), fileId});
+    }
+    return FindReceipt(r.Date, key, occurrence);  // stored already, by another mail
+}
+
+Status MailStore::MarkGone(int64_t fileId) {
+    return s_->markGone.Bind(1, fileId).Run();
+}
+
+}  // namespace vendlore

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/Error.h"
+#include "core/history/BlockHash.h"
+#include "core/history/MailDate.h"
+#include "core/history/Sqlite.h"
+
+namespace vendlore {
+
+struct ReceiptView;
+
+// One mail as the scan found it.
+struct MailFile {
+    const std::string& path;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t mtimeSeconds = 0;  // the time of a receipt whose date cannot be read
+    std::string_view text;
+};
+
+struct StoreCounts {
+    int64_t added = 0;
+    int64_t removed = 0;
+    bool alreadyStored = false;  // another connection stored this same mail meanwhile
+};
+
+// Writes mails into the history, each in place of what its path held before; for the scan.
+// Every call runs inside the caller's write transaction, so what it looks up cannot change
+// under it, whoever else writes to the file.
+class MailStore {
+public:
+    static Result<MailStore> Prepare(sqlite::Database& db);
+    MailStore(MailStore&&) noexcept;
+    MailStore& operator=(MailStore&&) noexcept;
+    ~MailStore();
+
+    // Stores the mail's receipts and which mail holds them. A receipt the mail no longer
+    // holds is dropped only when no other mail, present or vanished, still does.
+    Status Store(const MailFile& mail, StoreCounts& counts);
+    Status MarkGone(int64_t fileId);
+
+    // After a rollback: what was made since may be gone again.
+    void MarkStale();
+
+private:
+    struct Statements;
+    struct Found;
+    struct Stored;
+
+    explicit MailStore(sqlite::Database& db);
+
+    Result<int64_t> TextId(std::string_view text);
+    Status LoadTexts();
+    Result<Found> FindFile(const std::string& path);
+    Result<int64_t> FileRow(const MailFile& mail, const Found& file);
+    Result<std::optional<Stored>> FindReceipt(std::string_view date, const BlockKey& key,
+                                              int64_t occurrence);
+    Result<std::optional<Stored>> Rekeyed(const ReceiptView& r, const BlockKey& key,
+                                          int64_t occurrence);
+    Result<std::optional<Stored>> Add(const ReceiptView& r, const BlockKey& key, int64_t occurrence,
+                                      int64_t position, int64_t fileId, int64_t mtimeSeconds,
+                                      StoreCounts& counts);
+    Status Release(int64_t receipt, StoreCounts& counts);
+
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+
+    sqlite::Database* db_;
+    std::unique_ptr<Statements> s_;
+    std::unordered_map<std::string, int64_t, TextHash, std::equal_to<>> texts_;
+    bool textsStale_ = true;
+    struct LastText {
+        std::string text;
+        int64_t id = 0;
+    };
+    std::array<LastText, 4> lastTexts_;  // of the receipt before, field by field
+    // Whether receipts under schema 1's keys are left, asked once per scan.
+    std::optional<bool> oldKeys_;
+    LocalDays days_;  // one scan's: the zone is read again by the next
+};
+
+}  // namespace vendlore
