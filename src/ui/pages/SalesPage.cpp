@@ -20,7 +20,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
-#include "platform/SalesHistoryService.h"
+#include "services/history/SalesHistoryService.h"
 #include "ui/sales/SalesChart.h"
 #include "ui/sales/SalesNumbers.h"
 #include "ui/sales/SalesSelectionBar.h"

@@ -14,8 +14,8 @@
 
 #include "gui_support/WaitUntil.h"
 #include "platform/PreferenceKeys.h"
-#include "platform/SalesHistoryService.h"
 #include "platform/Theme.h"
+#include "services/history/SalesHistoryService.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/PageArea.h"
 

@@ -1,4 +1,4 @@
-#include "platform/AutoUploader.h"
+#include "services/upload/AutoUploader.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include "platform/FolderWatcher.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
-#include "platform/UploadQueue.h"
+#include "services/upload/UploadQueue.h"
 
 namespace vendlore {
 namespace {

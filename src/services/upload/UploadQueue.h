@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-#include "platform/UploadBatch.h"
+#include "services/upload/UploadBatch.h"
 
 namespace vendlore {
 

@@ -1,4 +1,4 @@
-#include "platform/UploadQueue.h"
+#include "services/upload/UploadQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/BatchFixture.h"
+#include "services/upload/BatchFixture.h"
 
 namespace vendlore {
 namespace {

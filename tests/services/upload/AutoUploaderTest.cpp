@@ -1,4 +1,4 @@
-#include "platform/AutoUploader.h"
+#include "services/upload/AutoUploader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/BatchFixture.h"
-#include "platform/UploadQueue.h"
+#include "services/upload/BatchFixture.h"
+#include "services/upload/UploadQueue.h"
 #include "support/FileLimitReached.h"
 
 namespace vendlore {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/FolderWatcher.h"
-#include "platform/UploadBatch.h"
+#include "services/upload/UploadBatch.h"
 
 namespace vendlore {
 

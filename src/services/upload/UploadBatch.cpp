@@ -1,4 +1,4 @@
-#include "platform/UploadBatch.h"
+#include "services/upload/UploadBatch.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/SalesHistoryService.h"
+#include "services/history/SalesHistoryService.h"
 
 #include <QElapsedTimer>
 

@@ -12,7 +12,7 @@
 #include "core/upload/Ledger.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
-#include "platform/UploadBatch.h"
+#include "services/upload/UploadBatch.h"
 #include "support/TaggedMail.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"

@@ -1,4 +1,4 @@
-#include "platform/UploadQueue.h"
+#include "services/upload/UploadQueue.h"
 
 #include <utility>
 

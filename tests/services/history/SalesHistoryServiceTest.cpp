@@ -12,7 +12,7 @@
 #include "gui_support/WaitUntil.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
-#include "platform/SalesHistoryService.h"
+#include "services/history/SalesHistoryService.h"
 #include "support/CaptureStderr.h"
 #include "support/PlainUser.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "platform/UploadBatch.h"
+#include "services/upload/UploadBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/BatchFixture.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
+#include "services/upload/BatchFixture.h"
 
 namespace vendlore {
 namespace {
