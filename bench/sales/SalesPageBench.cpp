@@ -24,9 +24,9 @@
 
 #include "SalesMail.h"
 #include "core/history/SalesHistory.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "services/history/SalesHistoryService.h"
 #include "ui/sales/SalesChart.h"
 #include "ui/sales/SalesTableModel.h"

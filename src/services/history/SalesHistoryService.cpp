@@ -3,9 +3,9 @@
 #include <QElapsedTimer>
 
 #include "core/log/LineLogger.h"
-#include "platform/FileUris.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/files/FileUris.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 
 namespace vendlore {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "core/log/LineLogger.h"
 #include "core/net/RetryAfter.h"
-#include "platform/FileUris.h"
-#include "platform/FolderWatcher.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/files/FileUris.h"
+#include "platform/files/FolderWatcher.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "services/upload/UploadQueue.h"
 
 namespace vendlore {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/FolderWatcher.h"
+#include "platform/files/FolderWatcher.h"
 #include "services/upload/UploadBatch.h"
 
 namespace vendlore {

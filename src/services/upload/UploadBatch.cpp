@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "core/log/LineLogger.h"
-#include "platform/BlockingCall.h"
-#include "platform/FileUris.h"
-#include "platform/MachineId.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/desktop/BlockingCall.h"
+#include "platform/files/FileUris.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
+#include "platform/system/MachineId.h"
 
 namespace vendlore {
 namespace {

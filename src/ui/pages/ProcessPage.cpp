@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "core/log/LineLogger.h"
-#include "platform/Autostart.h"
-#include "platform/Dialogs.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/desktop/Dialogs.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
+#include "platform/system/Autostart.h"
 #include "services/upload/AutoUploader.h"
 #include "services/upload/UploadBatch.h"
 #include "services/upload/UploadQueue.h"

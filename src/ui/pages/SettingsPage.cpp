@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/Dialogs.h"
-#include "platform/FileUris.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/desktop/Dialogs.h"
+#include "platform/files/FileUris.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "ui/pages/ExactTextEdit.h"
 #include "ui/pages/Inset.h"
 

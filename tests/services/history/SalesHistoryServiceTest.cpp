@@ -10,8 +10,8 @@
 
 #include "core/history/SalesHistory.h"
 #include "gui_support/WaitUntil.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "services/history/SalesHistoryService.h"
 #include "support/CaptureStderr.h"
 #include "support/PlainUser.h"

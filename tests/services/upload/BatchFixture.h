@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/upload/Ledger.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "services/upload/UploadBatch.h"
 #include "support/TaggedMail.h"
 #include "support/TempDir.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "services/upload/BatchFixture.h"
 
 namespace vendlore {

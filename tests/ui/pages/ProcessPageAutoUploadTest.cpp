@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "services/upload/AutoUploader.h"
 #include "services/upload/UploadQueue.h"
 #include "support/TaggedMail.h"

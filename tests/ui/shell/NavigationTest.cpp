@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
+#include "platform/preferences/PreferenceKeys.h"
 #include "services/history/SalesHistoryService.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/PageArea.h"
