@@ -1,11 +1,10 @@
 #include "platform/appearance/AppearanceSettings.h"
 
-#include <QtGlobal>
-
 #include <cstdlib>
 #include <initializer_list>
 
 #include "platform/log/ErrorLog.h"
+#include "platform/system/SystemFolders.h"
 
 namespace vendlore {
 namespace {
@@ -48,12 +47,8 @@ std::string AppearanceSettingsPathFor(SettingsLocation rule, std::string_view ho
 }
 
 std::string AppearanceSettingsPath() {
-#ifdef Q_OS_MACOS
-    constexpr SettingsLocation kRule = SettingsLocation::MacPreferences;
-#else
-    constexpr SettingsLocation kRule = SettingsLocation::XdgConfig;
-#endif
-    return AppearanceSettingsPathFor(kRule, Environment("HOME"), Environment("XDG_CONFIG_HOME"));
+    return AppearanceSettingsPathFor(AppearanceSettingsRule(), Environment("HOME"),
+                                     Environment("XDG_CONFIG_HOME"));
 }
 
 Settings NewSettings() {

@@ -1,24 +1,18 @@
 #include "platform/log/LogLocation.h"
 
-#include <QtGlobal>
-
 #include "core/files/Folders.h"
 #include "core/files/UserFolders.h"
 #include "core/log/LineLogger.h"
 #include "core/log/LogFile.h"
+#include "platform/system/SystemFolders.h"
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {
 
 std::string LogFilePathFor(std::string_view home, std::string_view xdgStateHome,
                            std::string_view appId) {
-#ifdef Q_OS_MACOS
-    (void)xdgStateHome;
-    const std::string base = UnderHome(home, "Library/Logs");
-#else
-    const std::string base = XdgBaseFolder(home, xdgStateHome, ".local/state");
-#endif
-    return base + "/vendlore/" + std::string(appId) + "/vendlore.log";
+    return LogBaseFolderFor(home, xdgStateHome) + "/vendlore/" + std::string(appId) +
+           "/vendlore.log";
 }
 
 std::string LogFilePath() {

@@ -1,5 +1,7 @@
 #include "platform/system/Autostart.h"
 
+#include "platform/system/SystemFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -47,7 +49,7 @@ QString ExecArgument(const QString& argument) {
 
 AutostartFile AutostartFile::ForThisClient(const QString& appId) {
     const QString bareName = QString::fromLatin1(kProgramName);
-    return {AutostartPathFor(EnvironmentValue("HOME"), EnvironmentValue("XDG_CONFIG_HOME"), appId),
+    return {AutostartPath(appId),
             AutostartProgram(QCoreApplication::applicationFilePath(),
                              QStandardPaths::findExecutable(bareName), bareName),
             appId};

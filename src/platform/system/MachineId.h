@@ -8,7 +8,8 @@
 namespace vendlore {
 
 // This machine's identifier as the system keeps it (macOS: the platform UUID reported by ioreg;
-// Linux: /etc/machine-id, else /var/lib/dbus/machine-id; Windows: the MachineGuid registry value).
+// Linux: /etc/machine-id, else /var/lib/dbus/machine-id; Windows: the MachineGuid registry value),
+// read by this system's MachineId<System>.cpp.
 Result<std::string> ReadMachineId();
 
 // The platform UUID from the output of "ioreg -rd1 -c IOPlatformExpertDevice".

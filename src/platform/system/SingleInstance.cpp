@@ -10,6 +10,7 @@
 #include "core/files/UserFolders.h"
 #include "core/log/LineLogger.h"
 #include "platform/log/LogLocation.h"
+#include "platform/system/SystemFolders.h"
 
 namespace vendlore {
 namespace {
@@ -155,7 +156,7 @@ QString SingleInstanceFolderFor(std::string_view runtimeFolder, const std::strin
 }
 
 QString SingleInstanceFolder() {
-    return SingleInstanceFolderFor(EnvironmentValue("XDG_RUNTIME_DIR"), FolderOf(LogFilePath()));
+    return SingleInstanceFolderFor(RuntimeFolder(), FolderOf(LogFilePath()));
 }
 
 }  // namespace vendlore
