@@ -77,8 +77,8 @@ struct UploadBatchOutcome {
 // Uploads every new or changed ".txt" file of the mail folder, pausing before each, and stores
 // the ledger of what went up as the setup says: once all are up, or after each. A failure stops
 // the batch. The blocking steps run on a worker through RunBlocking, so Run is called on
-// the GUI thread and the event loop goes on meanwhile. It lives in the toolkit layer because the
-// folder, the ledger and the waiting are all the toolkit's (preferences, file URIs, RunBlocking).
+// the GUI thread and the event loop goes on meanwhile. It is a service over the platform's
+// preferences, file URIs and RunBlocking.
 class UploadBatch {
 public:
     UploadBatch(UploadBatchSetup setup, UploadBatchEvents events);
