@@ -24,12 +24,6 @@ Result<ParsedUri> ParseUri(std::string_view text);
 // name in byte order, each joined to the folder's path. Only file URIs can be listed.
 Result<std::vector<FileUri>> ListFolder(const ParsedUri& folder);
 
-// The part of the path from the last "." after the last "/", or empty.
-std::string UriExtension(const FileUri& uri);
-
-// The last element of the path.
-std::string UriName(const FileUri& uri);
-
 // Joins a folder path and a name and cleans the result lexically: no doubled or trailing
 // separators, no "." elements, ".." resolved.
 std::string JoinPath(std::string_view folder, std::string_view name);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/log/LineLogger.h"
+#include "core/upload/BatchPlan.h"
 #include "platform/desktop/BlockingCall.h"
 #include "platform/files/FileUris.h"
 #include "platform/preferences/PreferenceKeys.h"
@@ -120,13 +121,9 @@ UploadBatchOutcome UploadBatch::Run() {
     }
 
     // Each entry's place among the mail files, for `uploading`.
-    std::vector<int> places(entries.size(), 0);
-    int mailFiles = 0;
-    for (size_t index = 0; index < entries.size(); ++index) {
-        if (UriExtension(entries[index]) == ".txt") {
-            places[index] = ++mailFiles;
-        }
-    }
+    const std::vector<int> places = MailFilePlaces(entries);
+    const int mailFiles =
+        static_cast<int>(std::count_if(entries.begin(), entries.end(), IsMailFile));
 
     int uploaded = 0;
     size_t from = 0;
@@ -201,7 +198,7 @@ UploadBatch::NextUpload UploadBatch::findNextUpload(const std::vector<FileUri>& 
                                                     AbortSignal& pause) {
     for (size_t index = from; index < entries.size(); ++index) {
         const FileUri& entry = entries[index];
-        if (UriExtension(entry) != ".txt") {
+        if (!IsMailFile(entry)) {
             continue;
         }
         const bool paused =
@@ -214,8 +211,7 @@ UploadBatch::NextUpload UploadBatch::findNextUpload(const std::vector<FileUri>& 
             LogLine(stamp.error().text);
             return {index, std::nullopt};
         }
-        const auto known = ledger.find(entry.path);
-        if (known == ledger.end() || known->second != stamp->size) {
+        if (!AlreadyUploaded(ledger, entry.path, stamp->size)) {
             return {index, *stamp};
         }
         statusFromWorker(QStringLiteral("Skipping: ") + QString::fromStdString(UriName(entry)));
@@ -234,7 +230,7 @@ UploadBatch::Uploaded UploadBatch::upload(const FileUri& entry,
         return uploaded;  // a file that could not be measured goes again next time
     }
     if (setup_.ledgerWrites == LedgerWrites::AtEnd) {
-        ledger[entry.path] = before->size;
+        NoteUploaded(ledger, entry.path, before->size);
         return uploaded;
     }
     // What went up may be part old, part new: the next batch sends the file as it is then.
@@ -243,7 +239,7 @@ UploadBatch::Uploaded UploadBatch::upload(const FileUri& entry,
         LogLine("Changed while it was uploaded, so it goes again next time:", entry.path);
         return uploaded;
     }
-    ledger[entry.path] = before->size;
+    NoteUploaded(ledger, entry.path, before->size);
     uploaded.stored =
         setup_.preferences->SetString(kLedgerKey, QString::fromStdString(EncodeLedger(ledger)));
     return uploaded;

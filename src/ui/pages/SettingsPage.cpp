@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/upload/BatchPlan.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/files/FileUris.h"
 #include "platform/preferences/PreferenceKeys.h"
@@ -48,9 +49,7 @@ FolderStatus DescribeMailFolder(const std::string& folderUri) {
     }
     const Result<std::vector<FileUri>> listing = ListFolder(*folder);
     if (listing) {
-        const auto mails = std::count_if(listing->begin(), listing->end(), [](const FileUri& e) {
-            return UriExtension(e) == ".txt";
-        });
+        const auto mails = std::count_if(listing->begin(), listing->end(), IsMailFile);
         return {QStringLiteral("%1 mail files found").arg(mails), {}};
     }
     struct stat info {};
