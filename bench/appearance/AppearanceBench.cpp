@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/appearance/Settings.h"
-#include "platform/AppearanceSettings.h"
-#include "platform/AppearanceWatcher.h"
-#include "platform/Preferences.h"
-#include "platform/Theme.h"
+#include "platform/appearance/AppearanceSettings.h"
+#include "platform/appearance/AppearanceWatcher.h"
+#include "platform/appearance/Theme.h"
+#include "platform/preferences/Preferences.h"
 #include "ui/appearance/ThemePreview.h"
 #include "ui/shell/MainWindow.h"
 #include "vendlore/BuildConfig.h"

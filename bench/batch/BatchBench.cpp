@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "core/upload/Ledger.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/Preferences.h"
 #include "ui/pages/ProcessPage.h"
 
 namespace {

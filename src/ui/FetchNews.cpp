@@ -1,6 +1,6 @@
 #include "ui/FetchNews.h"
 
-#include "platform/BlockingCall.h"
+#include "platform/desktop/BlockingCall.h"
 
 namespace vendlore {
 

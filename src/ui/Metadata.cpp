@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "platform/AppName.h"
+#include "platform/desktop/AppName.h"
 #include "ui/resources/DecodeImage.h"
 #include "ui/resources/Resources.h"
 #include "vendlore/BuildConfig.h"

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "platform/PreferenceKeys.h"
+#include "platform/preferences/PreferenceKeys.h"
 
 namespace vendlore::test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/release/ReleaseInfo.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/Preferences.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 #include "ui/shell/MainWindow.h"

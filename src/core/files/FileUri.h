@@ -12,4 +12,10 @@ struct FileUri {
     std::string Printed() const { return "file://" + path; }
 };
 
+// The part of the path from the last "." after the last "/", or empty.
+std::string UriExtension(const FileUri& uri);
+
+// The last element of the path.
+std::string UriName(const FileUri& uri);
+
 }  // namespace vendlore

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/ErrorLog.h"
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
+#include "platform/log/ErrorLog.h"
 #include "ui/appearance/ColorSwatch.h"
 #include "ui/appearance/ImportanceButton.h"
 #include "ui/appearance/PreviewImage.h"

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
 
 namespace vendlore {
 namespace {

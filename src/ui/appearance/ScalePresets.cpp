@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFontInfo>
 
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
 
 namespace vendlore {
 

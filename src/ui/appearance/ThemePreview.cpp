@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "platform/RasterCaches.h"
-#include "platform/Theme.h"
+#include "platform/appearance/RasterCaches.h"
+#include "platform/appearance/Theme.h"
 #include "ui/appearance/FallbackIcons.h"
 #include "ui/appearance/ImportanceButton.h"
 #include "ui/appearance/PreviewTabs.h"

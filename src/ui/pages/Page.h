@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/receipts/ProcessFile.h"
 #include "core/release/ReleaseInfo.h"
-#include "platform/Autostart.h"
+#include "platform/system/Autostart.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "platform/MachineId.h"
+#include "platform/system/MachineId.h"
 #include "ui/pages/Page.h"
 #include "vendlore/BuildConfig.h"
 

@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "core/log/LineLogger.h"
-#include "platform/AutoUploader.h"
-#include "platform/Autostart.h"
-#include "platform/Dialogs.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
-#include "platform/UploadBatch.h"
-#include "platform/UploadQueue.h"
+#include "platform/desktop/Dialogs.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
+#include "platform/system/Autostart.h"
+#include "services/upload/AutoUploader.h"
+#include "services/upload/UploadBatch.h"
+#include "services/upload/UploadQueue.h"
 #include "ui/pages/Inset.h"
 
 namespace vendlore {

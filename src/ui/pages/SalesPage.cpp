@@ -17,10 +17,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "platform/Dialogs.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
-#include "platform/SalesHistoryService.h"
+#include "platform/desktop/Dialogs.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
+#include "services/history/SalesHistoryService.h"
 #include "ui/sales/SalesChart.h"
 #include "ui/sales/SalesNumbers.h"
 #include "ui/sales/SalesSelectionBar.h"

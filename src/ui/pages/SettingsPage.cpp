@@ -14,10 +14,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/Dialogs.h"
-#include "platform/FileUris.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "core/upload/BatchPlan.h"
+#include "platform/desktop/Dialogs.h"
+#include "platform/files/FileUris.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "ui/pages/ExactTextEdit.h"
 #include "ui/pages/Inset.h"
 
@@ -48,9 +49,7 @@ FolderStatus DescribeMailFolder(const std::string& folderUri) {
     }
     const Result<std::vector<FileUri>> listing = ListFolder(*folder);
     if (listing) {
-        const auto mails = std::count_if(listing->begin(), listing->end(), [](const FileUri& e) {
-            return UriExtension(e) == ".txt";
-        });
+        const auto mails = std::count_if(listing->begin(), listing->end(), IsMailFile);
         return {QStringLiteral("%1 mail files found").arg(mails), {}};
     }
     struct stat info {};

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "platform/Browser.h"
-#include "platform/ErrorLog.h"
+#include "platform/desktop/Browser.h"
+#include "platform/log/ErrorLog.h"
 #include "ui/FetchNews.h"
 #include "ui/pages/LinkLabel.h"
 #include "ui/pages/LogoView.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QPalette>
 
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
 
 namespace vendlore {
 namespace {

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
 
 namespace vendlore {
 namespace {

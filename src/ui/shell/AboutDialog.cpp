@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/Dialogs.h"
+#include "platform/desktop/Dialogs.h"
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {

@@ -15,11 +15,11 @@
 #endif
 
 #include "core/files/Folders.h"
-#include "platform/AppearanceSettings.h"
-#include "platform/Browser.h"
-#include "platform/Dialogs.h"
-#include "platform/LogLocation.h"
-#include "platform/Preferences.h"
+#include "platform/appearance/AppearanceSettings.h"
+#include "platform/desktop/Browser.h"
+#include "platform/desktop/Dialogs.h"
+#include "platform/log/LogLocation.h"
+#include "platform/preferences/Preferences.h"
 #include "ui/appearance/AppearanceEditor.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/Navigation.h"

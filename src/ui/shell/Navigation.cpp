@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QTreeWidget>
 
-#include "platform/ErrorLog.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/log/ErrorLog.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 
 namespace vendlore {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "core/release/ReleaseInfo.h"
-#include "platform/AutoUploader.h"
-#include "platform/UploadBatch.h"
+#include "services/upload/AutoUploader.h"
+#include "services/upload/UploadBatch.h"
 #include "ui/pages/Page.h"
 #include "ui/shell/TrayIcon.h"
 

@@ -6,8 +6,8 @@
 #include <QSystemTrayIcon>
 
 #include "core/log/LineLogger.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "ui/Metadata.h"
 
 namespace vendlore {

@@ -16,7 +16,7 @@
 
 #include "core/appearance/Settings.h"
 #include "gui_support/WaitUntil.h"
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
 #include "support/CaptureStderr.h"
 #include "support/SettingsSchemaPrint.h"
 #include "support/TempDir.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
 #include "ui/appearance/ColorSwatch.h"
 #include "ui/appearance/ImportanceButton.h"
 #include "ui/appearance/Pixels.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
 #include "ui/appearance/Pixels.h"
 #include "ui/appearance/ThemePreview.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Autostart.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/Preferences.h"
+#include "platform/system/Autostart.h"
 #include "support/TempDir.h"
 #include "ui/pages/ProcessPage.h"
 #include "ui/pages/ShownDialogs.h"

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/AutoUploader.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
-#include "platform/UploadQueue.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
+#include "services/upload/AutoUploader.h"
+#include "services/upload/UploadQueue.h"
 #include "support/TaggedMail.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "support/TempDir.h"
 #include "ui/pages/ExactTextEdit.h"
 #include "ui/pages/SettingsPage.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
 #include "support/CaptureStderr.h"
 #include "ui/UiHarness.h"
 #include "ui/pages/LinkLabel.h"

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/AppearanceSettings.h"
-#include "platform/LogLocation.h"
+#include "platform/appearance/AppearanceSettings.h"
+#include "platform/log/LogLocation.h"
 #include "ui/UiHarness.h"
 #include "ui/appearance/AppearanceEditor.h"
 #include "ui/shell/AboutDialog.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/SalesHistoryService.h"
-#include "platform/Theme.h"
+#include "platform/appearance/Theme.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "services/history/SalesHistoryService.h"
 #include "ui/UiHarness.h"
 #include "ui/shell/PageArea.h"
 

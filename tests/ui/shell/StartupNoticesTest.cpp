@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/Preferences.h"
+#include "platform/preferences/Preferences.h"
 #include "support/CaptureStderr.h"
 #include "support/TempDir.h"
 #include "ui/Metadata.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/PreferenceKeys.h"
-#include "platform/Preferences.h"
-#include "platform/SalesHistoryService.h"
-#include "platform/SingleInstance.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
+#include "platform/system/SingleInstance.h"
+#include "services/history/SalesHistoryService.h"
 #include "support/CaptureStderr.h"
 #include "support/TaggedMail.h"
 #include "ui/UiHarness.h"

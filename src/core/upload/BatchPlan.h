@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/files/FileUri.h"
+#include "core/upload/Ledger.h"
+
+namespace vendlore {
+
+// What an upload batch decides over the mail folder's listing (in the order listed, by name)
+// and the ledger of what went up. The batch adds the pacing, the waiting and the reports.
+
+// The listing's ".txt" entries are the mail files; the batch passes over every other entry.
+bool IsMailFile(const FileUri& entry);
+
+// Each entry's place among the listing's mail files, from 1; 0 for an entry that is not one.
+std::vector<int> MailFilePlaces(const std::vector<FileUri>& listing);
+
+// A mail file that the ledger holds at this very size went up already, so the batch skips it.
+bool AlreadyUploaded(const Ledger& ledger, const std::string& path, int64_t size);
+
+// An accepted file goes into the ledger at the size it had before it went up.
+void NoteUploaded(Ledger& ledger, const std::string& path, int64_t sizeBefore);
+
+}  // namespace vendlore

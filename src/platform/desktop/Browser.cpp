@@ -1,0 +1,12 @@
+#include "platform/desktop/Browser.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace vendlore {
+
+bool OpenInBrowser(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+}  // namespace vendlore

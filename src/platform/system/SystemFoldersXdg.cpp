@@ -1,0 +1,24 @@
+#include "core/files/UserFolders.h"
+#include "platform/system/Autostart.h"
+#include "platform/system/SystemFolders.h"
+
+// The XDG base directory rules (Linux and the other free desktops).
+namespace vendlore {
+
+std::string LogBaseFolderFor(std::string_view home, std::string_view xdgStateHome) {
+    return XdgBaseFolder(home, xdgStateHome, ".local/state");
+}
+
+SettingsLocation AppearanceSettingsRule() {
+    return SettingsLocation::XdgConfig;
+}
+
+std::string_view RuntimeFolder() {
+    return EnvironmentValue("XDG_RUNTIME_DIR");
+}
+
+QString AutostartPath(const QString& appId) {
+    return AutostartPathFor(EnvironmentValue("HOME"), EnvironmentValue("XDG_CONFIG_HOME"), appId);
+}
+
+}  // namespace vendlore

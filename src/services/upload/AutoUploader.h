@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/files/FolderWatcher.h"
+#include "services/upload/UploadBatch.h"
+
+namespace vendlore {
+
+class Preferences;
+class UploadQueue;
+
+struct AutoUploadTimings {
+    // How long the folder must stay quiet after a change before a batch runs: the game writes
+    // a burst of mails at once, and a mail may be written in several steps.
+    std::chrono::milliseconds quiet{10'000};
+    // After a failure (or while the folder cannot be watched), the next try at the latest.
+    std::chrono::milliseconds retry{15 * 60'000};
+    // How the folder is watched: among others, how often its listing is read where the system
+    // refuses a watch.
+    FolderWatcherOptions watch{};
+    // How long a mail written to and not closed since keeps the batch waiting after its last
+    // write: a writer that never closes its file must not stop automatic upload for good.
+    std::chrono::milliseconds unclosed{5 * 60'000};
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+};
+
+// Uploads new mail on its own while the preference AutoUpload is on: watches the stored mail
+// folder, and once a change of a ".txt" entry has been followed by a quiet period, asks the
+// upload queue for one batch. A mail its writer has not closed yet keeps it waiting (up to
+// `unclosed` after its last write), and when the service answered 429 or 503 with Retry-After,
+// no automatic batch starts before that time (24 hours at most). An automatic batch holds no
+// window, never opens a dialog and stores each file in the ledger as soon as the service took
+// it; its outcome goes to statusLine(), toolTip(), the log and failed(). GUI thread only.
+//
+// Turned on (at start or later), pointed at another folder, or finding its folder made again,
+// it also runs one batch after the quiet period, for mail that arrived while nobody watched.
+class AutoUploader : public QObject {
+    Q_OBJECT
+
+public:
+    // Every automatic batch is made from `batch`, with no window and the CSV choice read from
+    // the preferences when it starts. Starts watching at once when the preference is on.
+    AutoUploader(UploadQueue& queue, Preferences& preferences, UploadBatchSetup batch,
+                 AutoUploadTimings timings = {}, QObject* parent = nullptr);
+    ~AutoUploader() override;
+
+    bool enabled() const { return enabled_; }
+    // Stores the preference and starts or stops watching. Turning it off drops a batch that
+    // waits for its turn; one already under way finishes.
+    void setEnabled(bool on);
+
+    // The state in one short line, for a tray icon: off / idle / uploading n of m / the last
+    // failure / why the folder is not watched.
+    QString toolTip() const;
+    // For the upload page: "Last automatic upload: <local time>: ..." once a batch has ended
+    // (empty before), and below it, while on, why the folder is not watched, if it is not.
+    QString statusLine() const;
+
+    // An automatic batch now (after the running one, if any), on or off; no dialog. A wait the
+    // service asked for does not hold it: the user asked.
+    void uploadNow();
+
+    bool watching() const;
+    bool running() const { return running_; }
+
+signals:
+    void enabledChanged(bool on);
+    void stateChanged();
+    // An automatic batch failed; the text says why, for a notification.
+    void failed(const QString& text);
+    // A ".txt" entry of the mail folder appeared or changed, and the folder has been quiet
+    // since for the quiet period (one signal for a burst).
+    void folderChanged();
+
+private:
+    void apply(bool on);
+    void followPreferences();
+    void retarget();
+    void onFolderEvent();
+    void startQuiet();
+    void onQuiet();
+    void onRetry();
+    void onFolderLost();
+    void onFolderAppeared();
+    void onServiceWaitOver();
+    // How long a mail being written still holds the batch back; zero when none does.
+    std::chrono::milliseconds untilWritersSettle() const;
+    bool beingWritten(const std::string& path) const;
+    // True while a mail being written holds the batch back; the quiet timer comes back then.
+    bool holdForWriters();
+    // A batch once no mail is being written and the service's wait is over.
+    void requestWhenReady();
+    void honourServiceWait(const UploadBatchOutcome& outcome);
+    void requestBatch();
+    void onBatchStarted();
+    void finish(const UploadBatchOutcome& outcome);
+    QString folderFromPreferences() const;
+
+    UploadQueue& queue_;
+    Preferences& preferences_;
+    UploadBatchSetup batch_;
+    AutoUploadTimings timings_;
+    FolderWatcher* watcher_;
+    QTimer quiet_;
+    QTimer retry_;
+    QTimer serviceWait_;  // runs while the service's Retry-After holds automatic batches
+    QDateTime serviceWaitEnd_;
+    bool heldBack_ = false;  // a batch came due during the service's wait
+
+    bool enabled_ = false;
+    QString folder_;        // the folder watched, or to be watched
+    QString watchProblem_;  // why it is not watched, while on
+    bool changedSinceQuiet_ = false;
+    bool requested_ = false;  // a batch waits for its turn
+    bool running_ = false;
+    int uploading_ = 0;  // the place of the file under way among the mail files, from 1
+    int mailFiles_ = 0;
+    QString lastLine_;
+    QString lastFailure_;  // of the last batch, empty when it succeeded
+};
+
+}  // namespace vendlore

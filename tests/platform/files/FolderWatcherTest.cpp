@@ -1,0 +1,304 @@
+#include "platform/files/FolderWatcher.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "gui_support/WaitUntil.h"
+#include "support/CaptureStderr.h"
+#include "support/FileLimitReached.h"
+#include "support/TempDir.h"
+
+namespace vendlore {
+namespace {
+
+using namespace std::chrono_literals;
+using test::WaitUntil;
+
+// Long enough for the kernel's events to reach the watcher: they are queued at once.
+constexpr int kNoEventMs = 300;
+
+class FolderWatcherTest : public ::testing::Test {
+public:  // the rows reach in
+    FolderWatcherTest() { std::filesystem::create_directories(folder_); }
+
+    std::string In(const std::string& name) const { return folder_ + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes,
+               std::ios::openmode mode = std::ios::trunc) const {
+        std::ofstream(In(name), std::ios::binary | mode) << bytes;
+    }
+    Status Watch() { return watcher_.Watch(QString::fromStdString(folder_)); }
+
+    test::TempDir dir_{"vendlore-folderwatch"};
+    const std::string folder_ = dir_.Path("DiscardedMail");
+    FolderWatcher watcher_{QStringLiteral(".txt")};
+};
+
+TEST_F(FolderWatcherTest, ReportsMailThatAppearsOrChangesAndNothingElse) {
+    const struct {
+        const char* name;
+        std::function<void(FolderWatcherTest&)> change;
+        bool reported;
+    } rows[] = {
+        {"new mail", [](auto& t) { t.Write("b.txt", "new"); }, true},
+        // The toolkit's folder watch misses these two: the folder's own entries do not change.
+        {"rewritten in place, same size", [](auto& t) { t.Write("a.txt", "old"); }, true},
+        {"appended to", [](auto& t) { t.Write("a.txt", "+", std::ios::app); }, true},
+        {"renamed in from elsewhere",
+         [](auto& t) {
+             t.dir_.Write("outside.txt", "moved");
+             std::filesystem::rename(t.dir_.Path("outside.txt"), t.In("c.txt"));
+         },
+         true},
+        {"renamed from a partial name",
+         [](auto& t) {
+             t.Write("d.part", "done");
+             std::filesystem::rename(t.In("d.part"), t.In("d.txt"));
+         },
+         true},
+        {"touched", [](auto& t) { ::utime(t.In("a.txt").c_str(), nullptr); }, true},
+        {"a CSV side file", [](auto& t) { t.Write("a.csv", "item\n"); }, false},
+        {"an upper-case extension", [](auto& t) { t.Write("MAIL.TXT", "x"); }, false},
+        {"read", [](auto& t) { std::ifstream(t.In("a.txt")).get(); }, false},
+        {"removed", [](auto& t) { std::filesystem::remove(t.In("a.txt")); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("a.txt", "old");
+        ASSERT_FALSE(Watch());
+        QSignalSpy changed(&watcher_, &FolderWatcher::changed);
+
+        row.change(*this);
+
+        if (row.reported) {
+            EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+        } else {
+            QTest::qWait(kNoEventMs);
+            EXPECT_TRUE(changed.isEmpty());
+        }
+        EXPECT_TRUE(watcher_.watching());
+    }
+}
+
+TEST_F(FolderWatcherTest, AFolderThatCannotBeWatchedSaysWhy) {
+    dir_.Write("plain", "a file");
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string reason;
+    } rows[] = {
+        {"missing", dir_.Path("missing"), "No such file or directory"},
+        {"a file", dir_.Path("plain"), "Not a directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(Watch());
+        const Status refused = watcher_.Watch(QString::fromStdString(row.folder));
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->text, "cannot watch " + row.folder + ": " + row.reason);
+        EXPECT_FALSE(watcher_.watching());
+    }
+}
+
+TEST_F(FolderWatcherTest, AFolderRemovedOrMovedAwayIsReportedLost) {
+    const struct {
+        const char* name;
+        std::function<void(FolderWatcherTest&)> change;
+    } rows[] = {
+        {"removed", [](auto& t) { std::filesystem::remove_all(t.folder_); }},
+        {"moved away",
+         [](auto& t) { std::filesystem::rename(t.folder_, t.dir_.Path("elsewhere")); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(dir_.Path("elsewhere"));
+        std::filesystem::create_directories(folder_);
+        ASSERT_FALSE(Watch());
+        QSignalSpy lost(&watcher_, &FolderWatcher::lost);
+
+        row.change(*this);
+
+        EXPECT_TRUE(WaitUntil([&] { return !lost.isEmpty(); }));
+        EXPECT_FALSE(watcher_.watching());
+    }
+}
+
+TEST_F(FolderWatcherTest, WatchingAnotherFolderForgetsTheFirst) {
+    const std::string other = dir_.Path("other");
+    std::filesystem::create_directories(other);
+    ASSERT_FALSE(Watch());
+    ASSERT_FALSE(watcher_.Watch(QString::fromStdString(other)));
+    QSignalSpy changed(&watcher_, &FolderWatcher::changed);
+
+    Write("a.txt", "in the first folder");
+    QTest::qWait(kNoEventMs);
+    EXPECT_TRUE(changed.isEmpty());
+
+    std::ofstream(other + "/b.txt") << "in the second";
+    EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+}
+
+TEST_F(FolderWatcherTest, AMissingFolderIsWatchedAsSoonAsItIsMade) {
+    const struct {
+        const char* name;
+        std::string folder;
+        std::function<void(FolderWatcherTest&, const std::string&)> make;
+    } rows[] = {
+        {"made", dir_.Path("made"),
+         [](auto&, const std::string& folder) { std::filesystem::create_directory(folder); }},
+        {"made with the folders above it", dir_.Path("game/profile/DiscardedMail"),
+         [](auto&, const std::string& folder) { std::filesystem::create_directories(folder); }},
+        {"renamed into place", dir_.Path("renamed"),
+         [](auto& t, const std::string& folder) {
+             std::filesystem::create_directory(t.dir_.Path("staged"));
+             std::filesystem::rename(t.dir_.Path("staged"), folder);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Status missing = watcher_.Watch(QString::fromStdString(row.folder));
+        ASSERT_TRUE(missing.has_value());
+        EXPECT_EQ(missing->text, "cannot watch " + row.folder + ": No such file or directory");
+        EXPECT_FALSE(watcher_.watching());
+        QSignalSpy appeared(&watcher_, &FolderWatcher::appeared);
+        QSignalSpy changed(&watcher_, &FolderWatcher::changed);
+
+        row.make(*this, row.folder);
+
+        ASSERT_TRUE(WaitUntil([&] { return !appeared.isEmpty(); }));
+        EXPECT_TRUE(watcher_.watching());
+        std::ofstream(row.folder + "/a.txt") << "mail";
+        EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+    }
+}
+
+TEST_F(FolderWatcherTest, AFolderRemovedAndMadeAgainIsWatchedAgain) {
+    ASSERT_FALSE(Watch());
+    QSignalSpy lost(&watcher_, &FolderWatcher::lost);
+    QSignalSpy appeared(&watcher_, &FolderWatcher::appeared);
+    QSignalSpy changed(&watcher_, &FolderWatcher::changed);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(folder_);
+        ASSERT_TRUE(WaitUntil([&] { return lost.size() == round + 1; }));
+        EXPECT_FALSE(watcher_.watching());
+
+        std::filesystem::create_directory(folder_);
+
+        ASSERT_TRUE(WaitUntil([&] { return appeared.size() == round + 1; }));
+        EXPECT_TRUE(watcher_.watching());
+        changed.clear();
+        Write("new.txt", "mail");
+        EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+    }
+}
+
+// A mail is being written from its first write until its writer closes it (or it goes).
+TEST_F(FolderWatcherTest, TellsWhichMailIsWrittenToAndNotClosedYet) {
+    const struct {
+        const char* name;
+        std::function<void(FolderWatcherTest&, int fd)> end;
+    } rows[] = {
+        {"closed", [](auto&, int fd) { ::close(fd); }},
+        {"removed",
+         [](auto& t, int fd) {
+             std::filesystem::remove(t.In("open.txt"));
+             ::close(fd);
+         }},
+        {"renamed away",
+         [](auto& t, int fd) {
+             std::filesystem::rename(t.In("open.txt"), t.In("open.old"));
+             ::close(fd);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("done.txt", "old");
+        ASSERT_FALSE(Watch());
+        QSignalSpy changed(&watcher_, &FolderWatcher::changed);
+        const int fd =
+            ::open(In("open.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "Your vendor", 11), 11);
+        Write("done.txt", "new");                  // written and closed at once
+        ::utime(In("done.txt").c_str(), nullptr);  // attributes: no writer
+
+        ASSERT_TRUE(WaitUntil([&] { return watcher_.unclosed().count("open.txt") == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return changed.size() > 0; }));
+        QTest::qWait(kNoEventMs);
+        EXPECT_EQ(watcher_.unclosed().size(), 1u);
+
+        row.end(*this, fd);
+
+        EXPECT_TRUE(WaitUntil([&] { return watcher_.unclosed().empty(); }));
+        std::filesystem::remove(In("open.old"));
+    }
+}
+
+TEST_F(FolderWatcherTest, WhereTheKernelRefusesAWatchTheListingIsReadInTurn) {
+    std::filesystem::remove_all(folder_);
+    FolderWatcher watcher(QStringLiteral(".txt"),
+                          {.pollInterval = 100ms, .openInotify = test::InotifyAtTheFileLimit});
+    QSignalSpy appeared(&watcher, &FolderWatcher::appeared);
+    QSignalSpy changed(&watcher, &FolderWatcher::changed);
+    QSignalSpy lost(&watcher, &FolderWatcher::lost);
+    test::CaptureStderr log;
+    const Status missing = watcher.Watch(QString::fromStdString(folder_));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->text, "cannot watch " + folder_ + ": No such file or directory");
+    EXPECT_TRUE(watcher.polling());
+    EXPECT_FALSE(watcher.watching());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].substr(20),
+              "Watching " + folder_ +
+                  " by reading it every 100 ms: the system refused a watch: Too many open files");
+
+    std::filesystem::create_directory(folder_);
+    ASSERT_TRUE(WaitUntil([&] { return !appeared.isEmpty(); }));
+    EXPECT_TRUE(watcher.watching());
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool reported;
+    } rows[] = {
+        {"new mail", [&] { Write("a.txt", "mail"); }, true},
+        {"touched later at the same size",
+         [&] {
+             std::filesystem::last_write_time(In("a.txt"),
+                                              std::filesystem::last_write_time(In("a.txt")) + 10s);
+         },
+         true},
+        {"not mail", [&] { Write("a.csv", "item\n"); }, false},
+        {"removed", [&] { std::filesystem::remove(In("a.txt")); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        changed.clear();
+        row.change();
+        if (row.reported) {
+            EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
+        } else {
+            QTest::qWait(5 * 100);
+            EXPECT_TRUE(changed.isEmpty());
+        }
+    }
+
+    std::filesystem::remove_all(folder_);
+    EXPECT_TRUE(WaitUntil([&] { return !lost.isEmpty(); }));
+    EXPECT_FALSE(watcher.watching());
+    EXPECT_EQ(log.Lines().size(), 1u);  // one line, however long it polls
+}
+
+}  // namespace
+}  // namespace vendlore
