@@ -41,6 +41,19 @@ int64_t OldOccurrence(int64_t occurrence) {
 
 }  // namespace
 
+std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days) {
+    const MailReceipts receipts = FindReceipts(mail);
+    std::vector<PreparedReceipt> prepared;
+    prepared.reserve(receipts.size());
+    std::map<BlockKey, int64_t> seen;
+    for (size_t k = 0; k < receipts.size(); ++k) {
+        const ReceiptView r = receipts[k];
+        const BlockKey key = BlockHash(r.Raw);
+        prepared.push_back({r, key, seen[key]++, ReadMailDate(r.Date, days)});
+    }
+    return prepared;
+}
+
 struct MailStore::Statements {
     sqlite::Statement findFile;
     sqlite::Statement addFile;
@@ -280,20 +293,18 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         }
         oldKeys_ = any->value_or(0) != 0;
     }
-    const MailReceipts receipts = FindReceipts(mail.text);
-    std::map<BlockKey, int64_t> seen;
     std::unordered_set<int64_t> held;
-    for (size_t k = 0; k < receipts.size(); ++k) {
-        const ReceiptView r = receipts[k];
-        const BlockKey key = BlockHash(r.Raw);
-        const int64_t occurrence = seen[key]++;
+    for (const PreparedReceipt& prepared : mail.receipts) {
+        const ReceiptView& r = prepared.view;
+        const BlockKey& key = prepared.key;
+        const int64_t occurrence = prepared.occurrence;
         const int64_t position = static_cast<int64_t>(r.Number);
         Result<std::optional<Stored>> stored = std::optional<Stored>();
         if (*oldKeys_) {
             stored = Rekeyed(r, key, occurrence);
         }
         if (stored && !*stored) {
-            stored = Add(r, key, occurrence, position, *fileId, mail.mtimeSeconds, counts);
+            stored = Add(prepared, *fileId, mail.mtimeSeconds, counts);
         }
         if (!stored) {
             return stored.error();
@@ -346,11 +357,12 @@ Result<std::optional<MailStore::Stored>> MailStore::Rekeyed(const ReceiptView& r
 }
 
 // Stores the receipt unless its key is stored already; either way, the receipt of the key.
-Result<std::optional<MailStore::Stored>> MailStore::Add(const ReceiptView& r, const BlockKey& key,
-                                                        int64_t occurrence, int64_t position,
+Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& prepared,
                                                         int64_t fileId, int64_t mtimeSeconds,
                                                         StoreCounts& counts) {
-    const std::optional<int64_t> time = ReadMailDate(r.Date, days_);
+    const ReceiptView& r = prepared.view;
+    const BlockKey& key = prepared.key;
+    const std::optional<int64_t>& time = prepared.time;
     int64_t textIds[4] = {};
     const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
     for (size_t f = 0; f < 4; ++f) {
@@ -367,9 +379,9 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const ReceiptView& r, co
     }
     sqlite::Statement& add = s_->addReceipt;
     add.Bind(1, fileId)
-        .Bind(2, position)
+        .Bind(2, static_cast<int64_t>(r.Number))
         .BindBlob(3, Bytes(key))
-        .Bind(4, occurrence)
+        .Bind(4, prepared.occurrence)
         .Bind(5, time ? *time : mtimeSeconds)
         .Bind(6, int64_t{time ? 0 : 1})
         .Bind(7, r.Date)
@@ -387,7 +399,7 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const ReceiptView& r, co
         ++counts.added;
         return std::optional<Stored>(Stored{db_->LastInsertId(), fileId});
     }
-    return FindReceipt(r.Date, key, occurrence);  // stored already, by another mail
+    return FindReceipt(r.Date, key, prepared.occurrence);  // stored already, by another mail
 }
 
 Status MailStore::MarkGone(int64_t fileId) {

@@ -4,18 +4,31 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/history/BlockHash.h"
 #include "core/history/MailDate.h"
 #include "core/history/Sqlite.h"
+#include "core/receipts/ReceiptParser.h"
 
 namespace vendlore {
 
-struct ReceiptView;
+// A receipt with what storing it needs worked out, so that the scan can do that work on
+// another thread than the writes.
+struct PreparedReceipt {
+    ReceiptView view;  // into the mail's bytes
+    BlockKey key;
+    int64_t occurrence = 0;       // how many receipts before it in the mail have its key
+    std::optional<int64_t> time;  // empty: its date cannot be read
+};
+
+// The receipts of `mail` in text order, as views into it.
+std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days);
 
 // One mail as the scan found it.
 struct MailFile {
@@ -23,7 +36,7 @@ struct MailFile {
     int64_t size = 0;
     int64_t mtimeNs = 0;
     int64_t mtimeSeconds = 0;  // the time of a receipt whose date cannot be read
-    std::string_view text;
+    std::span<const PreparedReceipt> receipts;
 };
 
 struct StoreCounts {
@@ -65,9 +78,8 @@ private:
                                               int64_t occurrence);
     Result<std::optional<Stored>> Rekeyed(const ReceiptView& r, const BlockKey& key,
                                           int64_t occurrence);
-    Result<std::optional<Stored>> Add(const ReceiptView& r, const BlockKey& key, int64_t occurrence,
-                                      int64_t position, int64_t fileId, int64_t mtimeSeconds,
-                                      StoreCounts& counts);
+    Result<std::optional<Stored>> Add(const PreparedReceipt& r, int64_t fileId,
+                                      int64_t mtimeSeconds, StoreCounts& counts);
     Status Release(int64_t receipt, StoreCounts& counts);
 
     struct TextHash {
@@ -88,7 +100,6 @@ private:
     std::array<LastText, 4> lastTexts_;  // of the receipt before, field by field
     // Whether receipts under schema 1's keys are left, asked once per scan.
     std::optional<bool> oldKeys_;
-    LocalDays days_;  // one scan's: the zone is read again by the next
 };
 
 }  // namespace vendlore
