@@ -49,7 +49,10 @@ std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& d
     for (size_t k = 0; k < receipts.size(); ++k) {
         const ReceiptView r = receipts[k];
         const BlockKey key = BlockHash(r.Raw);
-        prepared.push_back({r, key, seen[key]++, ReadMailDate(r.Date, days)});
+        const std::array<uint64_t, 4> textHashes = {TextIds::Hash(r.Item), TextIds::Hash(r.Buyer),
+                                                    TextIds::Hash(r.Seller),
+                                                    TextIds::Hash(r.Location)};
+        prepared.push_back({r, textHashes, key, seen[key]++, ReadMailDate(r.Date, days)});
     }
     return prepared;
 }
@@ -136,10 +139,11 @@ void MailStore::MarkStale() {
 }
 
 Status MailStore::LoadTexts() {
-    texts_.clear();
+    texts_.Clear();
     if (Status failed =
             sqlite::EachRow(*db_, "SELECT text, id FROM texts", [&](sqlite::Statement& row) {
-                texts_.emplace(std::string(row.Text(0)), row.Int(1));
+                const std::string_view text = row.Text(0);
+                texts_.Add(text, TextIds::Hash(text), row.Int(1));
             })) {
         return failed;
     }
@@ -149,14 +153,14 @@ Status MailStore::LoadTexts() {
 
 // Texts are never deleted, so an id once known stays right; one that another connection made
 // meanwhile is found rather than made twice.
-Result<int64_t> MailStore::TextId(std::string_view text) {
+Result<int64_t> MailStore::TextId(std::string_view text, uint64_t hash) {
     if (textsStale_) {
         if (Status failed = LoadTexts()) {
             return *failed;
         }
     }
-    if (const auto found = texts_.find(text); found != texts_.end()) {
-        return found->second;
+    if (const std::optional<int64_t> found = texts_.Find(text, hash)) {
+        return *found;
     }
     s_->addText.Bind(1, text).Bind(2, FoldCase(text));
     if (Status failed = s_->addText.Run()) {
@@ -173,7 +177,7 @@ Result<int64_t> MailStore::TextId(std::string_view text) {
         }
         id = **made;
     }
-    texts_.emplace(std::string(text), id);
+    texts_.Add(text, hash, id);
     return id;
 }
 
@@ -369,7 +373,7 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
         // The seller and the place mostly repeat from one receipt to the next.
         LastText& last = lastTexts_[f];
         if (last.id == 0 || last.text != fields[f]) {
-            Result<int64_t> text = TextId(fields[f]);
+            Result<int64_t> text = TextId(fields[f], prepared.textHashes[f]);
             if (!text) {
                 return text.error();
             }

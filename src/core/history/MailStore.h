@@ -14,6 +14,7 @@
 #include "core/history/BlockHash.h"
 #include "core/history/MailDate.h"
 #include "core/history/Sqlite.h"
+#include "core/history/TextIds.h"
 #include "core/receipts/ReceiptParser.h"
 
 namespace vendlore {
@@ -21,7 +22,8 @@ namespace vendlore {
 // A receipt with what storing it needs worked out, so that the scan can do that work on
 // another thread than the writes.
 struct PreparedReceipt {
-    ReceiptView view;  // into the mail's bytes
+    ReceiptView view;                    // into the mail's bytes
+    std::array<uint64_t, 4> textHashes;  // TextIds::Hash of the item, buyer, seller, location
     BlockKey key;
     int64_t occurrence = 0;       // how many receipts before it in the mail have its key
     std::optional<int64_t> time;  // empty: its date cannot be read
@@ -70,7 +72,7 @@ private:
 
     explicit MailStore(sqlite::Database& db);
 
-    Result<int64_t> TextId(std::string_view text);
+    Result<int64_t> TextId(std::string_view text, uint64_t hash);
     Status LoadTexts();
     Result<Found> FindFile(const std::string& path);
     Result<int64_t> FileRow(const MailFile& mail, const Found& file);
@@ -82,16 +84,9 @@ private:
                                       int64_t mtimeSeconds, StoreCounts& counts);
     Status Release(int64_t receipt, StoreCounts& counts);
 
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>()(text);
-        }
-    };
-
     sqlite::Database* db_;
     std::unique_ptr<Statements> s_;
-    std::unordered_map<std::string, int64_t, TextHash, std::equal_to<>> texts_;
+    TextIds texts_;
     bool textsStale_ = true;
     struct LastText {
         std::string text;
