@@ -249,7 +249,7 @@ Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(std::string_view
                                                                 const BlockKey& key,
                                                                 int64_t occurrence) {
     sqlite::Statement& query =
-        s_->findReceipt.Bind(1, date).BindBlob(2, Bytes(key)).Bind(3, occurrence);
+        s_->findReceipt.BindInPlace(1, date).BindBlobInPlace(2, Bytes(key)).Bind(3, occurrence);
     Result<bool> row = query.Step();
     if (!row) {
         return row.error();
@@ -382,13 +382,14 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
         textIds[f] = last.id;
     }
     sqlite::Statement& add = s_->addReceipt;
+    // Bound in place: the mail and its prepared receipts outlive this run.
     add.Bind(1, fileId)
         .Bind(2, static_cast<int64_t>(r.Number))
-        .BindBlob(3, Bytes(key))
+        .BindBlobInPlace(3, Bytes(key))
         .Bind(4, prepared.occurrence)
         .Bind(5, time ? *time : mtimeSeconds)
         .Bind(6, int64_t{time ? 0 : 1})
-        .Bind(7, r.Date)
+        .BindInPlace(7, r.Date)
         .Bind(8, textIds[0])
         .Bind(9, r.Quantity)
         .Bind(10, r.Price)
