@@ -1,7 +1,5 @@
 #include "core/history/TextIds.h"
 
-#include <cstring>
-
 #define XXH_INLINE_ALL  // header only: no library to link or ship
 #include <xxhash.h>
 
@@ -21,8 +19,7 @@ std::optional<int64_t> TextIds::Find(std::string_view text, uint64_t hash) const
         if (slot.data == nullptr) {
             return std::nullopt;
         }
-        if (slot.hash == hash && slot.size == text.size() &&
-            std::memcmp(slot.data, text.data(), text.size()) == 0) {
+        if (slot.hash == hash && std::string_view(slot.data, slot.size) == text) {
             return slot.id;
         }
     }
