@@ -134,7 +134,6 @@ Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
 
 void MailStore::MarkStale() {
     textsStale_ = true;
-    lastTexts_ = {};
     oldKeys_.reset();
 }
 
@@ -370,16 +369,11 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
     int64_t textIds[4] = {};
     const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
     for (size_t f = 0; f < 4; ++f) {
-        // The seller and the place mostly repeat from one receipt to the next.
-        LastText& last = lastTexts_[f];
-        if (last.id == 0 || last.text != fields[f]) {
-            Result<int64_t> text = TextId(fields[f], prepared.textHashes[f]);
-            if (!text) {
-                return text.error();
-            }
-            last = {std::string(fields[f]), *text};
+        Result<int64_t> text = TextId(fields[f], prepared.textHashes[f]);
+        if (!text) {
+            return text.error();
         }
-        textIds[f] = last.id;
+        textIds[f] = *text;
     }
     sqlite::Statement& add = s_->addReceipt;
     // Bound in place: the mail and its prepared receipts outlive this run.

@@ -88,11 +88,6 @@ private:
     std::unique_ptr<Statements> s_;
     TextIds texts_;
     bool textsStale_ = true;
-    struct LastText {
-        std::string text;
-        int64_t id = 0;
-    };
-    std::array<LastText, 4> lastTexts_;  // of the receipt before, field by field
     // Whether receipts under schema 1's keys are left, asked once per scan.
     std::optional<bool> oldKeys_;
 };
