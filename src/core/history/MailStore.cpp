@@ -41,6 +41,22 @@ int64_t OldOccurrence(int64_t occurrence) {
 
 }  // namespace
 
+std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days) {
+    const MailReceipts receipts = FindReceipts(mail);
+    std::vector<PreparedReceipt> prepared;
+    prepared.reserve(receipts.size());
+    std::map<BlockKey, int64_t> seen;
+    for (size_t k = 0; k < receipts.size(); ++k) {
+        const ReceiptView r = receipts[k];
+        const BlockKey key = BlockHash(r.Raw);
+        const std::array<uint64_t, 4> textHashes = {TextIds::Hash(r.Item), TextIds::Hash(r.Buyer),
+                                                    TextIds::Hash(r.Seller),
+                                                    TextIds::Hash(r.Location)};
+        prepared.push_back({r, textHashes, key, seen[key]++, ReadMailDate(r.Date, days)});
+    }
+    return prepared;
+}
+
 struct MailStore::Statements {
     sqlite::Statement findFile;
     sqlite::Statement addFile;
@@ -118,15 +134,15 @@ Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
 
 void MailStore::MarkStale() {
     textsStale_ = true;
-    lastTexts_ = {};
     oldKeys_.reset();
 }
 
 Status MailStore::LoadTexts() {
-    texts_.clear();
+    texts_.Clear();
     if (Status failed =
             sqlite::EachRow(*db_, "SELECT text, id FROM texts", [&](sqlite::Statement& row) {
-                texts_.emplace(std::string(row.Text(0)), row.Int(1));
+                const std::string_view text = row.Text(0);
+                texts_.Add(text, TextIds::Hash(text), row.Int(1));
             })) {
         return failed;
     }
@@ -136,14 +152,14 @@ Status MailStore::LoadTexts() {
 
 // Texts are never deleted, so an id once known stays right; one that another connection made
 // meanwhile is found rather than made twice.
-Result<int64_t> MailStore::TextId(std::string_view text) {
+Result<int64_t> MailStore::TextId(std::string_view text, uint64_t hash) {
     if (textsStale_) {
         if (Status failed = LoadTexts()) {
             return *failed;
         }
     }
-    if (const auto found = texts_.find(text); found != texts_.end()) {
-        return found->second;
+    if (const std::optional<int64_t> found = texts_.Find(text, hash)) {
+        return *found;
     }
     s_->addText.Bind(1, text).Bind(2, FoldCase(text));
     if (Status failed = s_->addText.Run()) {
@@ -160,7 +176,7 @@ Result<int64_t> MailStore::TextId(std::string_view text) {
         }
         id = **made;
     }
-    texts_.emplace(std::string(text), id);
+    texts_.Add(text, hash, id);
     return id;
 }
 
@@ -232,7 +248,7 @@ Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(std::string_view
                                                                 const BlockKey& key,
                                                                 int64_t occurrence) {
     sqlite::Statement& query =
-        s_->findReceipt.Bind(1, date).BindBlob(2, Bytes(key)).Bind(3, occurrence);
+        s_->findReceipt.BindInPlace(1, date).BindBlobInPlace(2, Bytes(key)).Bind(3, occurrence);
     Result<bool> row = query.Step();
     if (!row) {
         return row.error();
@@ -280,20 +296,18 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         }
         oldKeys_ = any->value_or(0) != 0;
     }
-    const MailReceipts receipts = FindReceipts(mail.text);
-    std::map<BlockKey, int64_t> seen;
     std::unordered_set<int64_t> held;
-    for (size_t k = 0; k < receipts.size(); ++k) {
-        const ReceiptView r = receipts[k];
-        const BlockKey key = BlockHash(r.Raw);
-        const int64_t occurrence = seen[key]++;
+    for (const PreparedReceipt& prepared : mail.receipts) {
+        const ReceiptView& r = prepared.view;
+        const BlockKey& key = prepared.key;
+        const int64_t occurrence = prepared.occurrence;
         const int64_t position = static_cast<int64_t>(r.Number);
         Result<std::optional<Stored>> stored = std::optional<Stored>();
         if (*oldKeys_) {
             stored = Rekeyed(r, key, occurrence);
         }
         if (stored && !*stored) {
-            stored = Add(r, key, occurrence, position, *fileId, mail.mtimeSeconds, counts);
+            stored = Add(prepared, *fileId, mail.mtimeSeconds, counts);
         }
         if (!stored) {
             return stored.error();
@@ -346,33 +360,30 @@ Result<std::optional<MailStore::Stored>> MailStore::Rekeyed(const ReceiptView& r
 }
 
 // Stores the receipt unless its key is stored already; either way, the receipt of the key.
-Result<std::optional<MailStore::Stored>> MailStore::Add(const ReceiptView& r, const BlockKey& key,
-                                                        int64_t occurrence, int64_t position,
+Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& prepared,
                                                         int64_t fileId, int64_t mtimeSeconds,
                                                         StoreCounts& counts) {
-    const std::optional<int64_t> time = ReadMailDate(r.Date, days_);
+    const ReceiptView& r = prepared.view;
+    const BlockKey& key = prepared.key;
+    const std::optional<int64_t>& time = prepared.time;
     int64_t textIds[4] = {};
     const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
     for (size_t f = 0; f < 4; ++f) {
-        // The seller and the place mostly repeat from one receipt to the next.
-        LastText& last = lastTexts_[f];
-        if (last.id == 0 || last.text != fields[f]) {
-            Result<int64_t> text = TextId(fields[f]);
-            if (!text) {
-                return text.error();
-            }
-            last = {std::string(fields[f]), *text};
+        Result<int64_t> text = TextId(fields[f], prepared.textHashes[f]);
+        if (!text) {
+            return text.error();
         }
-        textIds[f] = last.id;
+        textIds[f] = *text;
     }
     sqlite::Statement& add = s_->addReceipt;
+    // Bound in place: the mail and its prepared receipts outlive this run.
     add.Bind(1, fileId)
-        .Bind(2, position)
-        .BindBlob(3, Bytes(key))
-        .Bind(4, occurrence)
+        .Bind(2, static_cast<int64_t>(r.Number))
+        .BindBlobInPlace(3, Bytes(key))
+        .Bind(4, prepared.occurrence)
         .Bind(5, time ? *time : mtimeSeconds)
         .Bind(6, int64_t{time ? 0 : 1})
-        .Bind(7, r.Date)
+        .BindInPlace(7, r.Date)
         .Bind(8, textIds[0])
         .Bind(9, r.Quantity)
         .Bind(10, r.Price)
@@ -387,7 +398,7 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const ReceiptView& r, co
         ++counts.added;
         return std::optional<Stored>(Stored{db_->LastInsertId(), fileId});
     }
-    return FindReceipt(r.Date, key, occurrence);  // stored already, by another mail
+    return FindReceipt(r.Date, key, prepared.occurrence);  // stored already, by another mail
 }
 
 Status MailStore::MarkGone(int64_t fileId) {

@@ -4,18 +4,33 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/history/BlockHash.h"
 #include "core/history/MailDate.h"
 #include "core/history/Sqlite.h"
+#include "core/history/TextIds.h"
+#include "core/receipts/ReceiptParser.h"
 
 namespace vendlore {
 
-struct ReceiptView;
+// A receipt with what storing it needs worked out, so that the scan can do that work on
+// another thread than the writes.
+struct PreparedReceipt {
+    ReceiptView view;                    // into the mail's bytes
+    std::array<uint64_t, 4> textHashes;  // TextIds::Hash of the item, buyer, seller, location
+    BlockKey key;
+    int64_t occurrence = 0;       // how many receipts before it in the mail have its key
+    std::optional<int64_t> time;  // empty: its date cannot be read
+};
+
+// The receipts of `mail` in text order, as views into it.
+std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days);
 
 // One mail as the scan found it.
 struct MailFile {
@@ -23,7 +38,7 @@ struct MailFile {
     int64_t size = 0;
     int64_t mtimeNs = 0;
     int64_t mtimeSeconds = 0;  // the time of a receipt whose date cannot be read
-    std::string_view text;
+    std::span<const PreparedReceipt> receipts;
 };
 
 struct StoreCounts {
@@ -57,7 +72,7 @@ private:
 
     explicit MailStore(sqlite::Database& db);
 
-    Result<int64_t> TextId(std::string_view text);
+    Result<int64_t> TextId(std::string_view text, uint64_t hash);
     Status LoadTexts();
     Result<Found> FindFile(const std::string& path);
     Result<int64_t> FileRow(const MailFile& mail, const Found& file);
@@ -65,30 +80,16 @@ private:
                                               int64_t occurrence);
     Result<std::optional<Stored>> Rekeyed(const ReceiptView& r, const BlockKey& key,
                                           int64_t occurrence);
-    Result<std::optional<Stored>> Add(const ReceiptView& r, const BlockKey& key, int64_t occurrence,
-                                      int64_t position, int64_t fileId, int64_t mtimeSeconds,
-                                      StoreCounts& counts);
+    Result<std::optional<Stored>> Add(const PreparedReceipt& r, int64_t fileId,
+                                      int64_t mtimeSeconds, StoreCounts& counts);
     Status Release(int64_t receipt, StoreCounts& counts);
-
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>()(text);
-        }
-    };
 
     sqlite::Database* db_;
     std::unique_ptr<Statements> s_;
-    std::unordered_map<std::string, int64_t, TextHash, std::equal_to<>> texts_;
+    TextIds texts_;
     bool textsStale_ = true;
-    struct LastText {
-        std::string text;
-        int64_t id = 0;
-    };
-    std::array<LastText, 4> lastTexts_;  // of the receipt before, field by field
     // Whether receipts under schema 1's keys are left, asked once per scan.
     std::optional<bool> oldKeys_;
-    LocalDays days_;  // one scan's: the zone is read again by the next
 };
 
 }  // namespace vendlore

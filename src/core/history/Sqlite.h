@@ -72,6 +72,10 @@ public:
     Statement& Bind(int index, int64_t value);
     Statement& Bind(int index, std::string_view text);
     Statement& BindBlob(int index, std::string_view bytes);
+    // The same without a copy, for statements run many times over: the bytes must stay as
+    // they are until the statement has run, and it must be bound anew before it runs again.
+    Statement& BindInPlace(int index, std::string_view text);
+    Statement& BindBlobInPlace(int index, std::string_view bytes);
     Statement& BindNull(int index);
 
     // One step: a row (true), the end (false), or the error.

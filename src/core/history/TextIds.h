@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vendlore {
+
+// The ids of the history's texts, for the scan's four lookups a receipt: one flat table
+// probed in place, where a node per text would cost a cache miss or two each time.
+class TextIds {
+public:
+    // The hash the table uses; a caller may work it out ahead, on another thread.
+    static uint64_t Hash(std::string_view text);
+
+    std::optional<int64_t> Find(std::string_view text, uint64_t hash) const;
+    // `text` must not be in the table yet.
+    void Add(std::string_view text, uint64_t hash, int64_t id);
+    void Clear();
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        const char* data = nullptr;  // null: an empty slot
+        size_t size = 0;
+        int64_t id = 0;
+    };
+
+    void Grow();
+
+    std::vector<Slot> slots_;  // a power of two of them, at most half in use
+    size_t used_ = 0;
+    std::deque<std::string> texts_;  // what the slots point into: never moved
+};
+
+}  // namespace vendlore

@@ -1,0 +1,50 @@
+#include "core/history/TextIds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vendlore {
+namespace {
+
+// Every text stays found by its id through the table's growth, and none is found that was
+// never added.
+TEST(TextIds, FindsEveryTextAddedThroughGrowth) {
+    TextIds ids;
+    std::vector<std::string> texts = {"", "Iron Sword", "Épée"};
+    for (int k = 0; k < 5000; ++k) {
+        texts.push_back("Buyer " + std::to_string(k));
+    }
+    for (size_t k = 0; k < texts.size(); ++k) {
+        ASSERT_FALSE(ids.Find(texts[k], TextIds::Hash(texts[k])).has_value()) << texts[k];
+        ids.Add(texts[k], TextIds::Hash(texts[k]), static_cast<int64_t>(k) + 1);
+    }
+    for (size_t k = 0; k < texts.size(); ++k) {
+        EXPECT_EQ(ids.Find(texts[k], TextIds::Hash(texts[k])), static_cast<int64_t>(k) + 1)
+            << texts[k];
+    }
+    const std::string absent = "Buyer 5000";
+    EXPECT_FALSE(ids.Find(absent, TextIds::Hash(absent)).has_value());
+    ids.Clear();
+    EXPECT_FALSE(ids.Find("Iron Sword", TextIds::Hash("Iron Sword")).has_value());
+}
+
+// Texts whose hashes meet are told apart by their bytes, an empty one included.
+TEST(TextIds, TellsApartTextsOfTheSameHash) {
+    TextIds ids;
+    const struct {
+        const char* text;
+        int64_t id;
+    } rows[] = {{"a", 1}, {"b", 2}, {"", 3}, {"ab", 4}};
+    for (const auto& row : rows) {
+        ids.Add(row.text, 42, row.id);
+    }
+    for (const auto& row : rows) {
+        EXPECT_EQ(ids.Find(row.text, 42), row.id) << row.text;
+    }
+    EXPECT_FALSE(ids.Find("c", 42).has_value());
+}
+
+}  // namespace
+}  // namespace vendlore
