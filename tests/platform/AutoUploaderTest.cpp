@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTimer>
 
 #include <atomic>
