@@ -100,4 +100,10 @@ bool ManualClock::AdvanceUntil(const std::function<bool()>& condition,
     });
 }
 
+AutoUploadTimings OnClock(const ManualClock& clock, AutoUploadTimings timings) {
+    timings.watch.now = clock.NowSource();
+    timings.timers = clock.Timers();
+    return timings;
+}
+
 }  // namespace vendlore::test

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/AutoUploader.h"
 #include "platform/OneShotTimer.h"
 
 namespace vendlore::test {
@@ -34,5 +35,8 @@ public:
 private:
     std::shared_ptr<State> state_;
 };
+
+// `timings` with the quiet, retry and service-wait timers and the writers' clock on `clock`.
+AutoUploadTimings OnClock(const ManualClock& clock, AutoUploadTimings timings);
 
 }  // namespace vendlore::test

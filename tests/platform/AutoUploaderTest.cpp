@@ -32,6 +32,7 @@ using End = UploadBatchOutcome::End;
 using test::BatchFixture;
 using test::CannedResponse;
 using test::ManualClock;
+using test::OnClock;
 using test::RecordedRequest;
 using test::TaggedMail;
 using test::WaitUntil;
@@ -77,13 +78,6 @@ constexpr auto kQuiet = 300ms;
 constexpr auto kSettled = 4 * kQuiet;
 const QDateTime kNow(QDate(2026, 12, 16), QTime(9, 30, 5));
 
-// `timings` with the quiet, retry and service-wait timers and the writers' clock on `clock`.
-AutoUploadTimings On(const ManualClock& clock, AutoUploadTimings timings) {
-    timings.watch.now = clock.NowSource();
-    timings.timers = clock.Timers();
-    return timings;
-}
-
 class AutoUploaderTest : public ::testing::Test {
 protected:
     AutoUploaderTest() {
@@ -97,7 +91,7 @@ protected:
     AutoUploader& Start(bool on, std::chrono::milliseconds retry = 1h,
                         std::chrono::milliseconds quiet = kQuiet) {
         EXPECT_FALSE(fixture_.preferences_.SetBool(kAutoUploadKey, on));
-        AutoUploadTimings timings = On(clock_, timings_);
+        AutoUploadTimings timings = OnClock(clock_, timings_);
         timings.quiet = quiet;
         timings.retry = retry;
         uploader_ = std::make_unique<AutoUploader>(queue_, fixture_.preferences_, fixture_.setup_,
@@ -202,7 +196,7 @@ TEST_F(AutoUploaderTest, NewOrChangedMailTriggersABatchAndOtherFilesDoNot) {
         ASSERT_FALSE(fixture.preferences_.SetBool(kAutoUploadKey, true));
         ManualClock clock;
         AutoUploader uploader(queue, fixture.preferences_, fixture.setup_,
-                              On(clock, {.quiet = kQuiet}));
+                              OnClock(clock, {.quiet = kQuiet}));
         clock.Advance(kQuiet);
         ASSERT_TRUE(WaitUntil([&] { return batches == 1; }));
 
@@ -242,7 +236,7 @@ TEST_F(AutoUploaderTest, AFailedBatchIsTriedAgainAtTheNextChangeOrAfterTheRetryT
         ManualClock clock;
         AutoUploader uploader(
             queue, fixture.preferences_, fixture.setup_,
-            On(clock, {.quiet = kQuiet, .retry = row.retry, .now = [] { return kNow; }}));
+            OnClock(clock, {.quiet = kQuiet, .retry = row.retry, .now = [] { return kNow; }}));
         QSignalSpy failed(&uploader, &AutoUploader::failed);
         clock.Advance(kQuiet);
         ASSERT_TRUE(WaitUntil([&] { return ends.size() == 1; }));
@@ -571,7 +565,7 @@ TEST_F(AutoUploaderTest, WaitsAsLongAsTheServiceAsksBeforeTheNextTry) {
         ASSERT_FALSE(fixture.preferences_.SetBool(kAutoUploadKey, true));
         AutoUploader uploader(
             queue, fixture.preferences_, fixture.setup_,
-            On(clock, {.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }}));
+            OnClock(clock, {.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }}));
         clock.Advance(kQuiet);
         ASSERT_TRUE(WaitUntil([&] { return !refuse && !queue.busy(); }));
         const QString next = row.notBefore == nullptr
