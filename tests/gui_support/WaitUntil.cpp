@@ -1,5 +1,7 @@
 #include "gui_support/WaitUntil.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTest>
 
 namespace vendlore::test {
@@ -13,6 +15,12 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         QTest::qWait(5);  // processes events and deferred deletes
     }
     return true;
+}
+
+void ProcessPendingEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 }  // namespace vendlore::test

@@ -12,4 +12,9 @@ namespace vendlore::test {
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// Handles every event queued by now (window-system events and deferred deletes included), and
+// the posted events those queue in turn: the point after which "nothing happened" holds for
+// anything that would have come from the event queue rather than from a clock.
+void ProcessPendingEvents();
+
 }  // namespace vendlore::test

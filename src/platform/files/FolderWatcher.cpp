@@ -207,7 +207,7 @@ void FolderWatcher::readEvents() {
     alignas(inotify_event) char buffer[16 * 1024];
     const QByteArray suffix = QFile::encodeName(suffix_);
     const QByteArray awaited = QFile::encodeName(awaited_);
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = options_.now();
     const bool wasAwaited = state_ == State::Awaited;
     bool matched = false;
     bool gone = false;

@@ -23,6 +23,8 @@ struct FolderWatcherOptions {
     // Opens an inotify instance (inotify_init1 with these flags); empty: the system's own. Tests
     // put the kernel's limits in its way.
     std::function<int(int flags)> openInotify{};
+    // The clock unclosed() stamps writes with; tests move it on by hand.
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 // Watches one folder for entries whose name ends in a given suffix that appear, are renamed in,

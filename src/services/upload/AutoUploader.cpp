@@ -38,25 +38,20 @@ AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadB
       preferences_(preferences),
       batch_(std::move(batch)),
       timings_(std::move(timings)),
-      watcher_(new FolderWatcher(QStringLiteral(".txt"), timings_.watch, this)) {
+      watcher_(new FolderWatcher(QStringLiteral(".txt"), timings_.watch, this)),
+      quiet_(timings_.timers()),
+      retry_(timings_.timers()),
+      serviceWait_(timings_.timers()) {
     batch_.window = nullptr;  // the main window stays usable while an automatic batch runs
     // A batch of many mails takes hours at one a second: what went up stays up.
     batch_.ledgerWrites = LedgerWrites::EachFile;
     batch_.beingWritten = [this](const std::string& path) { return beingWritten(path); };
-    // Precise: a coarse timer may fire 5% early, and each fires once per burst or failure.
-    for (const auto& [timer, interval] :
-         {std::pair{&quiet_, timings_.quiet}, std::pair{&retry_, timings_.retry},
-          std::pair{&serviceWait_, std::chrono::milliseconds(kLongestServiceWait)}}) {
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setInterval(interval);
-    }
+    quiet_->OnFired([this] { onQuiet(); });
+    retry_->OnFired([this] { onRetry(); });
+    serviceWait_->OnFired([this] { onServiceWaitOver(); });
     connect(watcher_, &FolderWatcher::changed, this, &AutoUploader::onFolderEvent);
     connect(watcher_, &FolderWatcher::lost, this, &AutoUploader::onFolderLost);
     connect(watcher_, &FolderWatcher::appeared, this, &AutoUploader::onFolderAppeared);
-    connect(&quiet_, &QTimer::timeout, this, &AutoUploader::onQuiet);
-    connect(&retry_, &QTimer::timeout, this, &AutoUploader::onRetry);
-    connect(&serviceWait_, &QTimer::timeout, this, &AutoUploader::onServiceWaitOver);
     connect(&queue_, &UploadQueue::batchStarted, this, &AutoUploader::onBatchStarted);
     connect(&preferences_, &Preferences::changed, this, &AutoUploader::followPreferences);
     connect(&preferences_, &Preferences::valueStored, this, [this](const QString& key) {
@@ -89,8 +84,8 @@ void AutoUploader::apply(bool on) {
     } else {
         LogLine("Automatic upload off");
         watcher_->Stop();
-        quiet_.stop();
-        retry_.stop();
+        quiet_->Stop();
+        retry_->Stop();
         queue_.Withdraw(this);
         requested_ = false;
         heldBack_ = false;  // the service's wait itself goes on
@@ -127,7 +122,7 @@ void AutoUploader::retarget() {
     } else if (Status refused = watcher_->Watch(folder_)) {
         // Checked again when the folder preference changes, and at the latest after a while.
         watchProblem_ = QString::fromStdString(refused->text);
-        retry_.start();
+        retry_->Start(timings_.retry);
     } else {
         startQuiet();  // mail may have come while nobody watched
     }
@@ -146,20 +141,20 @@ void AutoUploader::onFolderEvent() {
         return;
     }
     changedSinceQuiet_ = true;
-    retry_.stop();  // the change brings the next try
+    retry_->Stop();  // the change brings the next try
     startQuiet();
 }
 
 void AutoUploader::startQuiet() {
-    quiet_.start(timings_.quiet);
+    quiet_->Start(timings_.quiet);
 }
 
 void AutoUploader::onFolderLost() {
     watchProblem_ =
         QStringLiteral("the folder ") + folder_ + QStringLiteral(" was removed or moved away");
     LogLine("Automatic upload: not watching:", watchProblem_.toStdString());
-    quiet_.stop();
-    retry_.start();  // should the folder not be seen when it is made again
+    quiet_->Stop();
+    retry_->Start(timings_.retry);  // should the folder not be seen when it is made again
     emit stateChanged();
 }
 
@@ -169,7 +164,7 @@ void AutoUploader::onFolderAppeared() {
     }
     watchProblem_.clear();
     LogLine("Automatic upload: watching", folder_.toStdString(), "again");
-    retry_.stop();
+    retry_->Stop();
     startQuiet();  // its mail came while nobody watched
     emit stateChanged();
 }
@@ -200,7 +195,7 @@ void AutoUploader::onRetry() {
 }
 
 std::chrono::milliseconds AutoUploader::untilWritersSettle() const {
-    const FolderWatcher::Clock::time_point now = FolderWatcher::Clock::now();
+    const FolderWatcher::Clock::time_point now = timings_.watch.now();
     std::chrono::milliseconds longest{0};
     for (const auto& [name, lastWrite] : watcher_->unclosed()) {
         longest = std::max(longest, std::chrono::ceil<std::chrono::milliseconds>(
@@ -216,7 +211,7 @@ bool AutoUploader::beingWritten(const std::string& path) const {
     }
     const auto known = watcher_->unclosed().find(file.fileName());
     return known != watcher_->unclosed().end() &&
-           FolderWatcher::Clock::now() - known->second < timings_.unclosed;
+           timings_.watch.now() - known->second < timings_.unclosed;
 }
 
 bool AutoUploader::holdForWriters() {
@@ -224,7 +219,7 @@ bool AutoUploader::holdForWriters() {
     if (unsettled.count() <= 0) {
         return false;
     }
-    quiet_.start(unsettled);  // a close is an event of its own and starts the quiet period anew
+    quiet_->Start(unsettled);  // a close is an event of its own and starts the quiet period anew
     return true;
 }
 
@@ -232,7 +227,7 @@ void AutoUploader::requestWhenReady() {
     if (holdForWriters()) {
         return;
     }
-    if (serviceWait_.isActive()) {
+    if (serviceWait_->Active()) {
         heldBack_ = true;
         return;
     }
@@ -261,14 +256,14 @@ void AutoUploader::honourServiceWait(const UploadBatchOutcome& outcome) {
     }
     const std::chrono::seconds wait = std::min(*asked, kLongestServiceWait);
     serviceWaitEnd_ = now.addSecs(wait.count());
-    serviceWait_.start(wait);
+    serviceWait_->Start(wait);
     LogLine("Automatic upload: the service asks to wait; next try not before",
             serviceWaitEnd_.toString(kWhenFormat).toStdString());
 }
 
 void AutoUploader::uploadNow() {
-    quiet_.stop();
-    serviceWait_.stop();
+    quiet_->Stop();
+    serviceWait_->Stop();
     serviceWaitEnd_ = {};
     heldBack_ = false;
     requestBatch();
@@ -305,7 +300,7 @@ void AutoUploader::onBatchStarted() {
     running_ = true;
     uploading_ = 0;
     mailFiles_ = 0;
-    retry_.stop();
+    retry_->Stop();
     emit stateChanged();
 }
 
@@ -328,7 +323,7 @@ void AutoUploader::finish(const UploadBatchOutcome& outcome) {
             LogLine("Automatic upload failed:", lastFailure_.toStdString());
             honourServiceWait(outcome);
             if (enabled_) {
-                retry_.start();  // unless a change of the folder comes first
+                retry_->Start(timings_.retry);  // unless a change of the folder comes first
             }
             emit failed(QStringLiteral("Automatic upload failed: ") + lastFailure_);
             break;
@@ -365,7 +360,7 @@ QString AutoUploader::statusLine() const {
         }
         line += QStringLiteral("Not watching: ") + watchProblem_;
     }
-    if (enabled_ && serviceWait_.isActive()) {
+    if (enabled_ && serviceWait_->Active()) {
         line += QStringLiteral("\nNext automatic try not before ") +
                 serviceWaitEnd_.toString(kWhenFormat) + QStringLiteral(", as the service asked");
     }

@@ -3,12 +3,13 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/desktop/OneShotTimer.h"
 #include "platform/files/FolderWatcher.h"
 #include "services/upload/UploadBatch.h"
 
@@ -30,6 +31,9 @@ struct AutoUploadTimings {
     // write: a writer that never closes its file must not stop automatic upload for good.
     std::chrono::milliseconds unclosed{5 * 60'000};
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // Makes the quiet, retry and service-wait timers; tests move their time on by hand. A
+    // writer's silence is measured by watch.now, the clock its writes are stamped with.
+    OneShotTimerSource timers = MakePreciseTimer;
 };
 
 // Uploads new mail on its own while the preference AutoUpload is on: watches the stored mail
@@ -109,9 +113,10 @@ private:
     UploadBatchSetup batch_;
     AutoUploadTimings timings_;
     FolderWatcher* watcher_;
-    QTimer quiet_;
-    QTimer retry_;
-    QTimer serviceWait_;  // runs while the service's Retry-After holds automatic batches
+    std::unique_ptr<OneShotTimer> quiet_;
+    std::unique_ptr<OneShotTimer> retry_;
+    // Runs while the service's Retry-After holds automatic batches.
+    std::unique_ptr<OneShotTimer> serviceWait_;
     QDateTime serviceWaitEnd_;
     bool heldBack_ = false;  // a batch came due during the service's wait
 

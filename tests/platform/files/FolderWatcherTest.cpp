@@ -25,8 +25,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::WaitUntil;
 
-// Long enough for the kernel's events to reach the watcher: they are queued at once.
-constexpr int kNoEventMs = 300;
+// The kernel queues a change's events during the call that makes it, so handling the events
+// pending after it reads them all: what the watcher did not report by then, it never will.
+void ReadQueuedEvents() {
+    test::ProcessPendingEvents();
+}
 
 class FolderWatcherTest : public ::testing::Test {
 public:  // the rows reach in
@@ -83,7 +86,7 @@ TEST_F(FolderWatcherTest, ReportsMailThatAppearsOrChangesAndNothingElse) {
         if (row.reported) {
             EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
         } else {
-            QTest::qWait(kNoEventMs);
+            ReadQueuedEvents();
             EXPECT_TRUE(changed.isEmpty());
         }
         EXPECT_TRUE(watcher_.watching());
@@ -141,7 +144,7 @@ TEST_F(FolderWatcherTest, WatchingAnotherFolderForgetsTheFirst) {
     QSignalSpy changed(&watcher_, &FolderWatcher::changed);
 
     Write("a.txt", "in the first folder");
-    QTest::qWait(kNoEventMs);
+    ReadQueuedEvents();
     EXPECT_TRUE(changed.isEmpty());
 
     std::ofstream(other + "/b.txt") << "in the second";
@@ -235,7 +238,7 @@ TEST_F(FolderWatcherTest, TellsWhichMailIsWrittenToAndNotClosedYet) {
 
         ASSERT_TRUE(WaitUntil([&] { return watcher_.unclosed().count("open.txt") == 1; }));
         ASSERT_TRUE(WaitUntil([&] { return changed.size() > 0; }));
-        QTest::qWait(kNoEventMs);
+        ReadQueuedEvents();
         EXPECT_EQ(watcher_.unclosed().size(), 1u);
 
         row.end(*this, fd);

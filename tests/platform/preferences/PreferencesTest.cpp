@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/files/FileWatcher.h"
 #include "platform/preferences/Preferences.h"
 #include "support/CaptureStderr.h"
 
@@ -49,6 +49,13 @@ void RewriteFile(const QString& path, const std::string& bytes) {
     out << bytes.substr(0, bytes.size() / 2) << std::flush;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     out << bytes.substr(bytes.size() / 2) << std::flush;
+}
+
+// The watcher the preferences follow their file with; its settled() reaches them first.
+FileWatcher* WatcherOf(Preferences& prefs) {
+    FileWatcher* watcher = prefs.findChild<FileWatcher*>();
+    EXPECT_NE(watcher, nullptr);
+    return watcher;
 }
 
 testing::AssertionResult Ok(const Status& status) {
@@ -448,8 +455,10 @@ TEST_F(PreferencesWatch, BrokenOutsideContentKeepsValues) {
         Preferences prefs{PreferencesFile{path}};
         QSignalSpy changed(&prefs, &Preferences::changed);
 
+        QSignalSpy settled(WatcherOf(prefs), &FileWatcher::settled);
         ReplaceFile(path, content);
-        QTest::qWait(300);  // several times the settling delay
+        // The preferences read the file when their watcher settles, before the spy hears of it.
+        ASSERT_TRUE(settled.wait(20'000));
         EXPECT_EQ(prefs.String("theme"), "light");
         EXPECT_EQ(changed.count(), 0);
 
@@ -462,8 +471,9 @@ TEST_F(PreferencesWatch, BrokenOutsideContentKeepsValues) {
 TEST_F(PreferencesWatch, OwnWritesAreNotReportedAsOutsideChanges) {
     Preferences prefs{PreferencesFile{PathOf("p.json")}};
     QSignalSpy changed(&prefs, &Preferences::changed);
+    QSignalSpy settled(WatcherOf(prefs), &FileWatcher::settled);
     ASSERT_TRUE(Ok(prefs.SetString("theme", "dark")));
-    QTest::qWait(300);
+    ASSERT_TRUE(settled.wait(20'000));  // the write was seen and read back
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(prefs.String("theme"), "dark");
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTest>
 #include <QThread>
 
 #include <filesystem>
@@ -81,7 +80,9 @@ TEST_F(SalesHistoryServiceTest, RequestsDuringAScanMakeOneMoreScan) {
     service->ScanStoredFolder();
     EXPECT_TRUE(service->scanning());
     ASSERT_TRUE(WaitUntil([&] { return finished.size() == 2 && !service->scanning(); }));
-    QTest::qWait(100);  // a third scan would have started by now
+    // A third scan would have started from the call that ended the second; handle what that
+    // call may have queued as well.
+    test::ProcessPendingEvents();
 
     EXPECT_EQ(started.size(), 2);
     EXPECT_EQ(finished.size(), 2);
@@ -114,7 +115,13 @@ TEST_F(SalesHistoryServiceTest, QueriesAnswerOnTheGuiThreadAndNotAfterTheirRecei
         gone.get(), [](SalesHistory& history) { return history.Summary({}); },
         [&](Result<SalesSummary>) { late = true; });
     gone.reset();
-    QTest::qWait(200);
+    // Queries run in turn on one worker and answer in turn: once the next one has answered, the
+    // one for the gone receiver has been delivered, had it been.
+    bool next = false;
+    service->Query<SalesSummary>(
+        &receiver, [](SalesHistory& history) { return history.Summary({}); },
+        [&](Result<SalesSummary>) { next = true; });
+    ASSERT_TRUE(WaitUntil([&] { return next; }));
     EXPECT_FALSE(late);
 }
 
@@ -154,7 +161,9 @@ TEST_F(SalesHistoryServiceTest, ForgetDuringAScanDeletesTheArchiveAndDropsScansA
     EXPECT_FALSE(done->has_value()) << (*done)->text;
     EXPECT_EQ(forgotten.size(), 1);
     EXPECT_FALSE(std::filesystem::exists(Database()));
-    QTest::qWait(100);
+    // The scan asked for meanwhile would have started from the end of the aborted one, which
+    // came before the answer; handle what that may have queued as well.
+    test::ProcessPendingEvents();
     EXPECT_EQ(started.size(), 1);
     EXPECT_FALSE(service->scanning());
 

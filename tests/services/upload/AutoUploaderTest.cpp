@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui_support/ManualClock.h"
 #include "gui_support/WaitUntil.h"
 #include "services/upload/BatchFixture.h"
 #include "services/upload/UploadQueue.h"
@@ -31,16 +31,17 @@ using namespace std::chrono_literals;
 using End = UploadBatchOutcome::End;
 using test::BatchFixture;
 using test::CannedResponse;
+using test::ManualClock;
+using test::OnClock;
 using test::RecordedRequest;
 using test::TaggedMail;
 using test::WaitUntil;
-using Clock = std::chrono::steady_clock;
 
 // A mail file its writer keeps open until Close(), written in steps.
 class OpenMail {
 public:
-    explicit OpenMail(const std::string& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+    OpenMail(const std::string& path, const ManualClock& clock)
+        : clock_(clock), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
         EXPECT_GE(fd_, 0) << path;
     }
     ~OpenMail() { Close(); }
@@ -49,7 +50,7 @@ public:
 
     void Write(std::string_view bytes) {
         EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        lastWrite_ = Clock::now();
+        lastWrite_ = clock_.Now();
     }
     void Close() {
         if (fd_ >= 0) {
@@ -57,11 +58,12 @@ public:
             fd_ = -1;
         }
     }
-    Clock::time_point lastWrite() const { return lastWrite_; }
+    ManualClock::TimePoint lastWrite() const { return lastWrite_; }
 
 private:
+    const ManualClock& clock_;
     int fd_;
-    Clock::time_point lastWrite_;
+    ManualClock::TimePoint lastWrite_;
 };
 
 // The mail "<tag>.txt" in two parts, cut inside its date line.
@@ -89,7 +91,7 @@ protected:
     AutoUploader& Start(bool on, std::chrono::milliseconds retry = 1h,
                         std::chrono::milliseconds quiet = kQuiet) {
         EXPECT_FALSE(fixture_.preferences_.SetBool(kAutoUploadKey, on));
-        AutoUploadTimings timings = timings_;
+        AutoUploadTimings timings = OnClock(clock_, timings_);
         timings.quiet = quiet;
         timings.retry = retry;
         uploader_ = std::make_unique<AutoUploader>(queue_, fixture_.preferences_, fixture_.setup_,
@@ -99,12 +101,13 @@ protected:
     // Started on, after the batch for the mail that came while nobody watched.
     AutoUploader& StartAndCatchUp(std::chrono::milliseconds quiet = kQuiet) {
         AutoUploader& uploader = Start(true, 1h, quiet);
+        clock_.Advance(quiet);
         EXPECT_TRUE(WaitUntil([&] { return outcomes_.size() == 1; }));
         return uploader;
     }
-    // True when no further batch starts for a while.
+    // True when no further batch has started once several quiet periods have passed.
     bool StaysAt(size_t batches) {
-        QTest::qWait(static_cast<int>(kSettled.count()));
+        clock_.Advance(kSettled);
         return outcomes_.size() == batches;
     }
     void Fail(bool fail) {
@@ -118,6 +121,7 @@ protected:
         return reader.Bool(key, false) ? "on" : "off";
     }
 
+    ManualClock clock_;
     BatchFixture fixture_;
     AutoUploadTimings timings_{.now = [] { return kNow; }};  // Start() sets quiet and retry
     UploadQueue queue_;
@@ -131,22 +135,23 @@ TEST_F(AutoUploaderTest, ABurstOfMailLongerThanTheQuietPeriodGivesOneBatch) {
     const std::chrono::milliseconds quiet = 1s;
     AutoUploader& uploader = StartAndCatchUp(quiet);
     QSignalSpy folderChanged(&uploader, &AutoUploader::folderChanged);
-    std::chrono::steady_clock::time_point lastWrite;
+    ManualClock::TimePoint lastWrite;
     std::chrono::steady_clock::duration quietFor{};
     QObject::connect(&queue_, &UploadQueue::batchStarted,
-                     [&] { quietFor = std::chrono::steady_clock::now() - lastWrite; });
+                     [&] { quietFor = clock_.Now() - lastWrite; });
     std::vector<std::string> tags;
     for (int k = 0; k < 20; ++k) {
         tags.push_back("m" + std::to_string(100 + k));
         fixture_.WriteMail({tags.back()});
-        lastWrite = std::chrono::steady_clock::now();
+        lastWrite = clock_.Now();
         // Each write is seen at once; the burst lasts twice the quiet period.
         QCoreApplication::processEvents();
-        std::this_thread::sleep_for(quiet / 10);
+        clock_.Advance(quiet / 10);
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(outcomes_.size() == 1) << "a batch started during the burst";
 
+    clock_.Advance(quiet);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
     EXPECT_TRUE(StaysAt(2));
     EXPECT_GE(quietFor, quiet) << "the batch came before the folder was quiet long enough";
@@ -189,15 +194,18 @@ TEST_F(AutoUploaderTest, NewOrChangedMailTriggersABatchAndOtherFilesDoNot) {
         size_t batches = 0;
         QObject::connect(&queue, &UploadQueue::batchFinished, [&] { ++batches; });
         ASSERT_FALSE(fixture.preferences_.SetBool(kAutoUploadKey, true));
+        ManualClock clock;
         AutoUploader uploader(queue, fixture.preferences_, fixture.setup_,
-                              AutoUploadTimings{.quiet = kQuiet});
+                              OnClock(clock, {.quiet = kQuiet}));
+        clock.Advance(kQuiet);
         ASSERT_TRUE(WaitUntil([&] { return batches == 1; }));
 
         row.change(fixture);
 
         const size_t expected = row.uploaded.size() > 1 ? 2 : 1;
+        clock.Advance(kQuiet);
         EXPECT_EQ(WaitUntil([&] { return batches == expected; }), true);
-        QTest::qWait(static_cast<int>(kSettled.count()));
+        clock.Advance(kSettled);
         EXPECT_EQ(batches, expected);
         EXPECT_EQ(fixture.UploadedTags(), row.uploaded);
     }
@@ -225,10 +233,12 @@ TEST_F(AutoUploaderTest, AFailedBatchIsTriedAgainAtTheNextChangeOrAfterTheRetryT
         QObject::connect(&queue, &UploadQueue::batchFinished,
                          [&](const UploadBatchOutcome& outcome) { ends.push_back(outcome.end); });
         ASSERT_FALSE(fixture.preferences_.SetBool(kAutoUploadKey, true));
+        ManualClock clock;
         AutoUploader uploader(
             queue, fixture.preferences_, fixture.setup_,
-            AutoUploadTimings{.quiet = kQuiet, .retry = row.retry, .now = [] { return kNow; }});
+            OnClock(clock, {.quiet = kQuiet, .retry = row.retry, .now = [] { return kNow; }}));
         QSignalSpy failed(&uploader, &AutoUploader::failed);
+        clock.Advance(kQuiet);
         ASSERT_TRUE(WaitUntil([&] { return ends.size() == 1; }));
 
         EXPECT_EQ(ends, std::vector<End>{End::Failed});
@@ -239,13 +249,15 @@ TEST_F(AutoUploaderTest, AFailedBatchIsTriedAgainAtTheNextChangeOrAfterTheRetryT
         EXPECT_EQ(uploader.toolTip(), QStringLiteral("Vendlore: last upload failed: ") + reason);
         ASSERT_EQ(failed.size(), 1);
         EXPECT_EQ(failed[0][0].toString(), QStringLiteral("Automatic upload failed: ") + reason);
-        QTest::qWait(static_cast<int>(kSettled.count()));
+        clock.Advance(kSettled);
         EXPECT_EQ(ends.size(), 1u) << "tried again too soon";
 
         fixture.server_.Respond("/receipts", CannedResponse{});
         if (row.change) {
             fixture.WriteMail({"b"});
         }
+        // Up to the change's quiet period, or else up to the retry time.
+        clock.Advance(row.change ? kQuiet : row.retry - kSettled);
         ASSERT_TRUE(WaitUntil([&] { return ends.size() == 2; }));
         EXPECT_EQ(ends[1], End::Done);
         EXPECT_EQ(uploader.toolTip(), QStringLiteral("Vendlore: idle"));
@@ -267,7 +279,6 @@ TEST_F(AutoUploaderTest, ChangesDuringABatchGiveExactlyOneMoreBatchAfterIt) {
     AutoUploader& uploader = Start(true);
     std::vector<QString> tips;
     std::vector<int> waiting;  // batches waiting after each quiet period during the first
-    QTimer poll;
     QObject::connect(&uploader, &AutoUploader::stateChanged, [&] {
         if (!tips.empty() && tips.back() == uploader.toolTip()) {
             return;
@@ -279,20 +290,16 @@ TEST_F(AutoUploaderTest, ChangesDuringABatchGiveExactlyOneMoreBatchAfterIt) {
         // A change; once its quiet period has passed (a batch waits), another one; then the
         // service answers after a further two quiet periods.
         fixture_.WriteMail({"c"});
-        poll.start(5);
-    });
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (queue_.waiting() == 0) {
-            return;
-        }
-        poll.stop();
-        waiting.push_back(queue_.waiting());
-        fixture_.WriteMail({"d"});
-        QTimer::singleShot(2 * kQuiet, [&] {
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(clock_.AdvanceUntil([&] { return queue_.waiting() > 0; }, kQuiet));
+            waiting.push_back(queue_.waiting());
+            fixture_.WriteMail({"d"});
+            clock_.Advance(2 * kQuiet);
             waiting.push_back(queue_.waiting());
             answer = true;
         });
     });
+    clock_.Advance(kQuiet);  // the start's batch
 
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
     EXPECT_TRUE(StaysAt(2));
@@ -315,8 +322,12 @@ TEST_F(AutoUploaderTest, TurningOffStoresItStopsWatchingAndDropsTheWaitingBatch)
     fixture_.WriteMail({"a"});
     QObject press;
     UploadBatchSetup slow = fixture_.setup_;
-    slow.pacing = 2 * kSettled;
+    slow.pacing = kQuiet;  // the quiet period passes while the press's batch waits to send
+    const QMetaObject::Connection pressStarted =
+        QObject::connect(&queue_, &UploadQueue::batchStarted,
+                         [&] { QTimer::singleShot(0, [&] { clock_.Advance(kQuiet); }); });
     queue_.Request(&press, {.setup = [&] { return slow; }});  // returns once it is done...
+    QObject::disconnect(pressStarted);
     ASSERT_EQ(outcomes_.size(), 2u);  // ...and the automatic request came during it
     ASSERT_EQ(queue_.waiting(), 1);
 
@@ -352,6 +363,7 @@ TEST_F(AutoUploaderTest, FollowsTheMailFolderAndCopesWithOneThatIsMissingOrVanis
     ASSERT_FALSE(
         fixture_.preferences_.SetString(kMailDirKey, QString::fromStdString("file://" + later)));
     EXPECT_TRUE(uploader.watching());
+    clock_.Advance(kQuiet);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 1; }));
     EXPECT_EQ(fixture_.UploadedTags(), std::vector<std::string>{"x"});
 
@@ -362,6 +374,7 @@ TEST_F(AutoUploaderTest, FollowsTheMailFolderAndCopesWithOneThatIsMissingOrVanis
         QString::fromStdString("Not watching: the folder " + later + " was removed or moved away")))
         << uploader.statusLine().toStdString();
     fixture_.home_.Write("later/y.txt", TaggedMail("y"));
+    clock_.Advance(3 * kSettled + kQuiet);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
     EXPECT_TRUE(uploader.watching());
     EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"x", "y"}));
@@ -394,6 +407,7 @@ TEST_F(AutoUploaderTest, AFailedBatchKeepsWhatWentUpSoTheNextSendsOnlyTheRest) {
                    : CannedResponse{};
     });
     Start(true);
+    clock_.Advance(kQuiet);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 1; }));
     EXPECT_EQ(outcomes_[0].end, End::Failed);
     const Preferences reader(PreferencesFile{fixture_.preferences_.path()});
@@ -403,6 +417,7 @@ TEST_F(AutoUploaderTest, AFailedBatchKeepsWhatWentUpSoTheNextSendsOnlyTheRest) {
 
     refuseC = false;
     fixture_.WriteMail({"d"});
+    clock_.Advance(kQuiet);
 
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
     EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"a", "b", "c", "c", "d"}));
@@ -413,16 +428,17 @@ TEST_F(AutoUploaderTest, AFailedBatchKeepsWhatWentUpSoTheNextSendsOnlyTheRest) {
 TEST_F(AutoUploaderTest, AMailIsUploadedOnlyOnceItsWriterClosedIt) {
     StartAndCatchUp();
     const auto [head, tail] = CutInItsDate("m");
-    OpenMail mail(fixture_.MailPath("m"));
+    OpenMail mail(fixture_.MailPath("m"), clock_);
     mail.Write(head);
     EXPECT_TRUE(StaysAt(1)) << "uploaded while its writer paused";
     mail.Write(tail);
     EXPECT_TRUE(StaysAt(1)) << "uploaded before its writer closed it";
-    const Clock::time_point closed = Clock::now();
-    Clock::time_point started;
-    QObject::connect(&queue_, &UploadQueue::batchStarted, [&] { started = Clock::now(); });
+    const ManualClock::TimePoint closed = clock_.Now();
+    ManualClock::TimePoint started;
+    QObject::connect(&queue_, &UploadQueue::batchStarted, [&] { started = clock_.Now(); });
 
     mail.Close();
+    clock_.Advance(kQuiet);
 
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
     EXPECT_TRUE(StaysAt(2));
@@ -437,10 +453,10 @@ TEST_F(AutoUploaderTest, AMailIsUploadedOnlyOnceItsWriterClosedIt) {
 TEST_F(AutoUploaderTest, ABatchPassesOverAMailThatIsBeingWritten) {
     AutoUploader& uploader = StartAndCatchUp();
     fixture_.WriteMail({"done"});
-    OpenMail mail(fixture_.MailPath("m"));
+    OpenMail mail(fixture_.MailPath("m"), clock_);
     mail.Write(CutInItsDate("m").first);
     // The kernel queued the events during the writes; the event loop reads them at once.
-    QTest::qWait(static_cast<int>(kQuiet.count()) / 3);
+    QCoreApplication::processEvents();
 
     uploader.uploadNow();
 
@@ -449,6 +465,7 @@ TEST_F(AutoUploaderTest, ABatchPassesOverAMailThatIsBeingWritten) {
     EXPECT_EQ(ReadLedger(fixture_.StoredLedger()).count(fixture_.MailPath("m")), 0u);
     mail.Write(CutInItsDate("m").second);
     mail.Close();
+    clock_.Advance(kQuiet);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 3; }));
     EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"done", "m"}));
 }
@@ -457,11 +474,12 @@ TEST_F(AutoUploaderTest, ABatchPassesOverAMailThatIsBeingWritten) {
 TEST_F(AutoUploaderTest, AMailNeverClosedGoesUpOnceItsWriterIsSilentLongEnough) {
     timings_.unclosed = 3 * kQuiet;
     StartAndCatchUp();
-    OpenMail mail(fixture_.MailPath("m"));
+    OpenMail mail(fixture_.MailPath("m"), clock_);
     mail.Write(TaggedMail("m"));
-    Clock::time_point started;
-    QObject::connect(&queue_, &UploadQueue::batchStarted, [&] { started = Clock::now(); });
+    ManualClock::TimePoint started;
+    QObject::connect(&queue_, &UploadQueue::batchStarted, [&] { started = clock_.Now(); });
 
+    clock_.Advance(timings_.unclosed);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
 
     EXPECT_GE(started - mail.lastWrite(), timings_.unclosed);
@@ -476,12 +494,13 @@ TEST_F(AutoUploaderTest, AMailFolderMadeAgainIsWatchedAndItsMailUploadedAtOnce) 
 
     fixture_.WriteMail({"y"});
 
-    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
+    ASSERT_TRUE(clock_.AdvanceUntil([&] { return outcomes_.size() == 2; }, kQuiet));
     EXPECT_TRUE(uploader.watching());
     EXPECT_EQ(fixture_.UploadedTags(), std::vector<std::string>{"y"});
     EXPECT_FALSE(uploader.statusLine().contains(QStringLiteral("Not watching")))
         << uploader.statusLine().toStdString();
     fixture_.WriteMail({"z"});
+    clock_.Advance(kQuiet);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 3; }));
     EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"y", "z"}));
 }
@@ -492,11 +511,12 @@ TEST_F(AutoUploaderTest, WhereTheSystemRefusesAWatchTheFolderIsReadInTurn) {
     Start(true);
     EXPECT_FALSE(uploader_->watching());
 
+    // The listing is read on the wall clock; the quiet period follows on the manual one.
     fixture_.WriteMail({"x"});
-    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 1; }));
+    ASSERT_TRUE(clock_.AdvanceUntil([&] { return outcomes_.size() == 1; }, kQuiet));
     EXPECT_TRUE(uploader_->watching());
     fixture_.WriteMail({"y"});
-    ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
+    ASSERT_TRUE(clock_.AdvanceUntil([&] { return outcomes_.size() == 2; }, kQuiet));
 
     EXPECT_EQ(fixture_.UploadedTags(), (std::vector<std::string>{"x", "y"}));
 }
@@ -524,23 +544,29 @@ TEST_F(AutoUploaderTest, WaitsAsLongAsTheServiceAsksBeforeTheNextTry) {
         BatchFixture fixture;
         fixture.WriteMail({"a"});
         std::atomic<bool> refuse{true};
-        std::atomic<Clock::rep> refused{0};
         fixture.server_.SetHandler([&](const RecordedRequest&) {
             if (!refuse.exchange(false)) {
                 return CannedResponse{};
             }
-            refused = Clock::now().time_since_epoch().count();
             return CannedResponse{.status = row.status,
                                   .headers = {{"Retry-After", row.retryAfter}}};
         });
         UploadQueue queue;
-        std::vector<Clock::time_point> starts;
+        ManualClock clock;
+        std::vector<ManualClock::TimePoint> starts;
         QObject::connect(&queue, &UploadQueue::batchStarted,
-                         [&] { starts.push_back(Clock::now()); });
+                         [&] { starts.push_back(clock.Now()); });
+        ManualClock::TimePoint refused;  // the manual clock stands still during a batch
+        QObject::connect(&queue, &UploadQueue::batchFinished, [&] {
+            if (starts.size() == 1) {
+                refused = clock.Now();
+            }
+        });
         ASSERT_FALSE(fixture.preferences_.SetBool(kAutoUploadKey, true));
         AutoUploader uploader(
             queue, fixture.preferences_, fixture.setup_,
-            AutoUploadTimings{.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }});
+            OnClock(clock, {.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }}));
+        clock.Advance(kQuiet);
         ASSERT_TRUE(WaitUntil([&] { return !refuse && !queue.busy(); }));
         const QString next = row.notBefore == nullptr
                                  ? QString()
@@ -552,13 +578,14 @@ TEST_F(AutoUploaderTest, WaitsAsLongAsTheServiceAsksBeforeTheNextTry) {
         fixture.WriteMail({"b"});
 
         if (row.wait > 1h) {
-            QTest::qWait(static_cast<int>(kSettled.count()));
+            clock.Advance(kSettled);
             EXPECT_EQ(starts.size(), 1u) << "tried again before the time";
             uploader.uploadNow();  // the user asks: no wait holds it
             EXPECT_EQ(starts.size(), 2u);
         } else {
-            ASSERT_TRUE(WaitUntil([&] { return starts.size() == 2 && !queue.busy(); }));
-            EXPECT_GE(starts[1] - Clock::time_point(Clock::duration(refused.load())), row.wait);
+            ASSERT_TRUE(
+                clock.AdvanceUntil([&] { return starts.size() == 2 && !queue.busy(); }, kQuiet));
+            EXPECT_GE(starts[1] - refused, row.wait);
         }
         EXPECT_EQ(fixture.UploadedTags(), (std::vector<std::string>{"a", "a", "b"}));
         EXPECT_FALSE(uploader.statusLine().contains(QStringLiteral("Next automatic try")));

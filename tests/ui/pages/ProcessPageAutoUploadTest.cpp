@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui_support/ManualClock.h"
 #include "gui_support/WaitUntil.h"
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
@@ -90,7 +92,7 @@ protected:
         setup.clientVersion = context_.clientVersion;
         uploader_ = std::make_unique<AutoUploader>(
             queue_, preferences_, setup,
-            AutoUploadTimings{.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }});
+            test::OnClock(clock_, {.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }}));
         context_.autoUpload = uploader_.get();
         return *uploader_;
     }
@@ -151,6 +153,7 @@ protected:
     UploadQueue queue_;
     std::unique_ptr<AutoUploader> uploader_;
     PageContext context_;
+    test::ManualClock clock_;
     std::unique_ptr<QWidget> window_;  // goes first: its page uses the queue and the uploader
     ProcessPage* page_ = nullptr;
     std::vector<std::string> batches_;
@@ -247,6 +250,7 @@ TEST_F(ProcessPageAutoUploadTest, APressDuringAnAutomaticBatchRunsAfterItWithIts
         pressReturnedAtOnce = uploader.running() && queue_.waiting() == 1;
         answer = true;
     });
+    clock_.Advance(kQuiet);
 
     ASSERT_TRUE(WaitUntil([&] { return batches_.size() == 4; }));
 
@@ -277,6 +281,8 @@ TEST_F(ProcessPageAutoUploadTest, ClosingTheWindowDuringAnAutomaticUploadAbortsI
     std::vector<UploadBatchOutcome::End> ends;
     QObject::connect(&queue_, &UploadQueue::batchFinished,
                      [&](const UploadBatchOutcome& outcome) { ends.push_back(outcome.end); });
+
+    QTimer::singleShot(0, [&] { clock_.Advance(kQuiet); });  // the first batch comes due
 
     EXPECT_EQ(QApplication::exec(), 0);
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);  // would end the next test's waits

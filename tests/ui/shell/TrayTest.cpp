@@ -324,7 +324,9 @@ TEST_F(TrayTest, BackgroundStartShowsItsNoticesOnlyWhenTheWindowIsFirstShown) {
         MainWindow& window = client->window();
 
         client->Start();
-        QTest::qWait(200);  // time enough for the notices, had they not waited
+        // The notices would come from Start() (the news is fetched there) or from the events
+        // showing the window queues.
+        test::ProcessPendingEvents();
 
         EXPECT_EQ(window.isVisible(), row.minimised);
         EXPECT_EQ(window.isMinimized(), row.minimised);
@@ -360,7 +362,7 @@ TEST_F(TrayTest, BackgroundStartHoldsTheDamagedPreferencesNoticeUntilTheWindowIs
     ASSERT_TRUE(client.window().findChildren<QMessageBox*>().isEmpty());
 
     client.Start();
-    QTest::qWait(100);  // time enough for the notice, had it not waited
+    test::ProcessPendingEvents();  // the notice would come from Start() or the events it queues
 
     EXPECT_TRUE(client.window().findChildren<QMessageBox*>().isEmpty());
     EXPECT_TRUE(client.window().isVisible()) << "automatic upload is off: shown minimised";
