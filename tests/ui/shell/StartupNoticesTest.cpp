@@ -19,9 +19,9 @@
 #include "platform/preferences/Preferences.h"
 #include "support/CaptureStderr.h"
 #include "support/TempDir.h"
-#include "ui/Metadata.h"
 #include "ui/UiHarness.h"
 #include "ui/pages/Page.h"
+#include "ui/shell/Metadata.h"
 #include "ui/shell/Startup.h"
 
 namespace vendlore {
