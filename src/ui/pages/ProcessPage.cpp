@@ -18,7 +18,7 @@
 #include "services/upload/AutoUploader.h"
 #include "services/upload/UploadBatch.h"
 #include "services/upload/UploadQueue.h"
-#include "ui/pages/Inset.h"
+#include "ui/widgets/Inset.h"
 
 namespace vendlore {
 

@@ -19,8 +19,8 @@
 #include "platform/files/FileUris.h"
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
-#include "ui/pages/ExactTextEdit.h"
-#include "ui/pages/Inset.h"
+#include "ui/widgets/ExactTextEdit.h"
+#include "ui/widgets/Inset.h"
 
 namespace vendlore {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "platform/desktop/Browser.h"
 #include "platform/log/ErrorLog.h"
-#include "ui/FetchNews.h"
-#include "ui/pages/LinkLabel.h"
-#include "ui/pages/LogoView.h"
-#include "ui/pages/MessageGrid.h"
 #include "ui/resources/Resources.h"
+#include "ui/shell/FetchNews.h"
+#include "ui/widgets/LinkLabel.h"
+#include "ui/widgets/LogoView.h"
+#include "ui/widgets/MessageGrid.h"
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {

@@ -19,10 +19,10 @@
 #include "services/history/SalesHistoryService.h"
 #include "services/upload/AutoUploader.h"
 #include "services/upload/UploadQueue.h"
-#include "ui/FetchNews.h"
-#include "ui/Metadata.h"
 #include "ui/resources/DecodeImage.h"
+#include "ui/shell/FetchNews.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/Metadata.h"
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {

@@ -8,7 +8,7 @@
 #include "core/log/LineLogger.h"
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
-#include "ui/Metadata.h"
+#include "ui/shell/Metadata.h"
 
 namespace vendlore {
 namespace {

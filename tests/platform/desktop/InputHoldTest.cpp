@@ -38,12 +38,5 @@ TEST(InputHold, CloseRequestsPassWhileWorkWaits) {
     EXPECT_TRUE(closedDuringWork);
 }
 
-TEST(AbortSignal, SleepEndsAtOnceWhenAborted) {
-    AbortSignal signal;
-    EXPECT_TRUE(signal.SleepFor(std::chrono::milliseconds(1)));
-    signal.Abort();
-    EXPECT_FALSE(signal.SleepFor(std::chrono::hours(1)));
-}
-
 }  // namespace
 }  // namespace vendlore

@@ -18,9 +18,9 @@
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
 #include "support/TempDir.h"
-#include "ui/pages/ExactTextEdit.h"
 #include "ui/pages/SettingsPage.h"
 #include "ui/pages/ShownDialogs.h"
+#include "ui/widgets/ExactTextEdit.h"
 
 namespace vendlore {
 namespace {

@@ -19,9 +19,9 @@
 #include "platform/appearance/Theme.h"
 #include "support/CaptureStderr.h"
 #include "ui/UiHarness.h"
-#include "ui/pages/LinkLabel.h"
 #include "ui/pages/WelcomePage.h"
 #include "ui/resources/Resources.h"
+#include "ui/widgets/LinkLabel.h"
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {

@@ -8,7 +8,7 @@
 
 #include "gui_support/QtPrinters.h"
 #include "gui_support/WaitUntil.h"
-#include "ui/Metadata.h"
+#include "ui/shell/Metadata.h"
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {

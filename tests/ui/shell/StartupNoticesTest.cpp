@@ -11,17 +11,23 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
+#include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
+#include "services/history/SalesHistoryService.h"
 #include "support/CaptureStderr.h"
+#include "support/TaggedMail.h"
 #include "support/TempDir.h"
-#include "ui/Metadata.h"
 #include "ui/UiHarness.h"
 #include "ui/pages/Page.h"
+#include "ui/shell/ClientHarness.h"
+#include "ui/shell/Metadata.h"
 #include "ui/shell/Startup.h"
 
 namespace vendlore {
@@ -279,6 +285,38 @@ TEST(BringToFront, ShowsTheWindowAsItWasBefore) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.windowState() & ~Qt::WindowActive, row.after);
     }
+}
+
+// Keeps the suite name it had among the tray tests.
+using TrayTest = test::ClientHarness;
+
+// The sales archive reads the folder after every batch, with the Sales page never opened.
+TEST_F(TrayTest, EachUploadBatchIsReadIntoTheSalesArchive) {
+    const test::TempDir mail("vendlore-archive-mail");
+    mail.Write("a.txt", test::TaggedMail("Archived"));
+    ASSERT_EQ(preferences_.SetString(
+                  kMailDirKey, QStringLiteral("file://") + QString::fromStdString(mail.path())),
+              std::nullopt);
+    server_.Respond("/receipts", test::CannedResponse{.status = "200 OK"});
+    const auto client = MakeClient(true, true);
+    const auto receiptsOfThisMail = [&] {
+        std::optional<int64_t> receipts;
+        client->sales().Query<SalesSummary>(
+            &client->window(),
+            [](SalesHistory& history) {
+                return history.Summary(SalesFilter{.text = "RopeArchived"});
+            },
+            [&](Result<SalesSummary> summary) { receipts = summary ? summary->receipts : -1; });
+        EXPECT_TRUE(test::WaitUntil([&] { return receipts.has_value(); }));
+        return receipts.value_or(-1);
+    };
+    EXPECT_EQ(receiptsOfThisMail(), 0);
+
+    const test::CaptureStderr quiet;
+    client->autoUpload().uploadNow();
+
+    ASSERT_TRUE(test::WaitUntil([&] { return !client->autoUpload().running(); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return receiptsOfThisMail() == 1; }));
 }
 
 }  // namespace

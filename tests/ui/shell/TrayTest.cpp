@@ -21,71 +21,42 @@
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
 #include "platform/system/SingleInstance.h"
-#include "services/history/SalesHistoryService.h"
 #include "support/CaptureStderr.h"
 #include "support/TaggedMail.h"
 #include "ui/UiHarness.h"
+#include "ui/shell/ClientHarness.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Startup.h"
 
 namespace vendlore {
 namespace {
 
-using Notification = std::pair<QString, QString>;  // title, text
+using test::Notification;
 
 const QString kClosedNotice = QStringLiteral(
     "Vendlore is still running and uploads new mail. Choose Quit in its tray menu to end it.");
 
-class TrayTest : public test::UiHarness {
-protected:
-    // A client as RunClient builds it, with the tray's presence and its notifications in the
-    // test's hands.
-    std::unique_ptr<Client> MakeClient(bool trayAvailable, bool autoUpload, bool background = false,
-                                       SingleInstance* instance = nullptr) {
-        ClientStart start;
-        start.release = release_;
-        start.background = background;
-        start.trayAvailable = trayAvailable;
-        start.instance = instance;
-        start.notify = [this](const QString& title, const QString& text) {
-            notifications_.emplace_back(title, text);
-        };
-        start.pageServices = [this](PageContext& context) {
-            context.upload.endpoint = server_.Url("/receipts");
-            context.upload.http.caBundle = server_.caBundle();
-            context.pacing = std::chrono::milliseconds(0);
-            context.appId = "tray.test";
-            context.machineId = [] { return Result<std::string>(std::string("machine")); };
-        };
-        EXPECT_EQ(preferences_.SetBool(kAutoUploadKey, autoUpload), std::nullopt);
-        auto client = std::make_unique<Client>(preferences_, start);
-        // The icon shows only once the emblem is decoded, off the GUI thread.
-        EXPECT_TRUE(test::WaitUntil([&] { return !client->tray().icon()->icon().isNull(); }));
-        return client;
-    }
+// Closes the window as the window manager does, inside the application's own event loop.
+// Gives the loop's exit code: 0 when closing ended the program, kStillRunning when it ran on.
+constexpr int kStillRunning = 7;
+int CloseInEventLoop(MainWindow& window) {
+    // Ends with the loop: left running, it would end the waits of later tests.
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    QObject::connect(&stillRunning, &QTimer::timeout,
+                     [] { QCoreApplication::exit(kStillRunning); });
+    QTimer::singleShot(0, &window, [&window, &stillRunning] {
+        QWindowSystemInterface::handleCloseEvent(window.windowHandle());
+        QWindowSystemInterface::flushWindowSystemEvents();
+        // A quit asked for by now, or posted by the close, ends the loop before this.
+        stillRunning.start(50);
+    });
+    const int code = QApplication::exec();
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    return code;
+}
 
-    // Closes the window as the window manager does, inside the application's own event loop.
-    // Gives the loop's exit code: 0 when closing ended the program, kStillRunning when it ran on.
-    static constexpr int kStillRunning = 7;
-    static int CloseInEventLoop(MainWindow& window) {
-        // Ends with the loop: left running, it would end the waits of later tests.
-        QTimer stillRunning;
-        stillRunning.setSingleShot(true);
-        QObject::connect(&stillRunning, &QTimer::timeout,
-                         [] { QCoreApplication::exit(kStillRunning); });
-        QTimer::singleShot(0, &window, [&window, &stillRunning] {
-            QWindowSystemInterface::handleCloseEvent(window.windowHandle());
-            QWindowSystemInterface::flushWindowSystemEvents();
-            // A quit asked for by now, or posted by the close, ends the loop before this.
-            stillRunning.start(50);
-        });
-        const int code = QApplication::exec();
-        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
-        return code;
-    }
-
-    std::vector<Notification> notifications_;
-};
+using TrayTest = test::ClientHarness;
 
 TEST_F(TrayTest, ClosingKeepsTheClientInTheTrayOnlyWithATrayAndAutomaticUpload) {
     const struct {
@@ -237,35 +208,6 @@ TEST_F(TrayTest, UploadNowUploadsTheMailTheTooltipFollowsAndAFailureNotifies) {
             EXPECT_TRUE(notifications_.empty());
         }
     }
-}
-
-// The sales archive reads the folder after every batch, with the Sales page never opened.
-TEST_F(TrayTest, EachUploadBatchIsReadIntoTheSalesArchive) {
-    const test::TempDir mail("vendlore-archive-mail");
-    mail.Write("a.txt", test::TaggedMail("Archived"));
-    ASSERT_EQ(preferences_.SetString(
-                  kMailDirKey, QStringLiteral("file://") + QString::fromStdString(mail.path())),
-              std::nullopt);
-    server_.Respond("/receipts", test::CannedResponse{.status = "200 OK"});
-    const auto client = MakeClient(true, true);
-    const auto receiptsOfThisMail = [&] {
-        std::optional<int64_t> receipts;
-        client->sales().Query<SalesSummary>(
-            &client->window(),
-            [](SalesHistory& history) {
-                return history.Summary(SalesFilter{.text = "RopeArchived"});
-            },
-            [&](Result<SalesSummary> summary) { receipts = summary ? summary->receipts : -1; });
-        EXPECT_TRUE(test::WaitUntil([&] { return receipts.has_value(); }));
-        return receipts.value_or(-1);
-    };
-    EXPECT_EQ(receiptsOfThisMail(), 0);
-
-    const test::CaptureStderr quiet;
-    client->autoUpload().uploadNow();
-
-    ASSERT_TRUE(test::WaitUntil([&] { return !client->autoUpload().running(); }));
-    EXPECT_TRUE(test::WaitUntil([&] { return receiptsOfThisMail() == 1; }));
 }
 
 TEST_F(TrayTest, TheIconFollowsAutomaticUploadAndTurningItOffInTheTrayBringsTheWindowBack) {

@@ -1,4 +1,4 @@
-#include "ui/Metadata.h"
+#include "ui/shell/Metadata.h"
 
 #include <QApplication>
 #include <QIcon>

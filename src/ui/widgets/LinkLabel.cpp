@@ -1,4 +1,4 @@
-#include "ui/pages/LinkLabel.h"
+#include "ui/widgets/LinkLabel.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ui/FetchNews.h"
+#include "ui/shell/FetchNews.h"
 
 #include "platform/desktop/BlockingCall.h"
 

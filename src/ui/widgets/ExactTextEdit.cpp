@@ -1,4 +1,4 @@
-#include "ui/pages/ExactTextEdit.h"
+#include "ui/widgets/ExactTextEdit.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

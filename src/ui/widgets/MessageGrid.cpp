@@ -1,4 +1,4 @@
-#include "ui/pages/MessageGrid.h"
+#include "ui/widgets/MessageGrid.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/pages/LogoView.h"
+#include "ui/widgets/LogoView.h"
 
 #include <QEvent>
 #include <QPainter>

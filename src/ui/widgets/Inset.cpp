@@ -1,4 +1,4 @@
-#include "ui/pages/Inset.h"
+#include "ui/widgets/Inset.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
