@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/files/MoveAside.h"
+#include "support/ScopedUmask.h"
 #include "support/TempDir.h"
 
 namespace vendlore {
@@ -31,15 +32,7 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
-// Fixes the umask for one test, so created modes are predictable.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
+using test::ScopedUmask;
 
 TEST(ReplacementFile, GivesTheModeTheOptionsAskFor) {
     const ScopedUmask umask(027);
