@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/files/LocalFile.h"
@@ -34,6 +36,19 @@ Status RefuseNonRegular(const std::string& path, struct stat* found = nullptr) {
     return Error{"replace " + path + ": not a regular file"};
 }
 
+// `path` + tag, or with "." before the file name for a hidden one.
+std::string TemporaryPrefix(const std::string& path, const ReplacementFile::Options& options) {
+    // Built by appending: GCC 12 takes an insert into the path for an overlapping copy.
+    const size_t slash = path.find_last_of('/');
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    std::string prefix = path.substr(0, name);
+    if (options.hiddenTemporary) {
+        prefix.push_back('.');
+    }
+    prefix.append(path, name).append(options.temporaryTag);
+    return prefix;
+}
+
 }  // namespace
 
 Result<ReplacementFile> ReplacementFile::Create(const std::string& path, const Options& options) {
@@ -42,15 +57,22 @@ Result<ReplacementFile> ReplacementFile::Create(const std::string& path, const O
         return *refused;
     }
     const bool keepMode = options.keepMode && S_ISREG(old.st_mode);
+    std::optional<mode_t> mode;
+    if (options.exactMode) {
+        mode = static_cast<mode_t>(*options.exactMode);
+    } else if (keepMode) {
+        mode = old.st_mode & 07777;
+    }
+    const std::string prefix = TemporaryPrefix(path, options);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary(path);
-        temporary.append(options.temporaryTag)
-            .append(std::to_string(::getpid()))
+        std::string temporary(prefix);
+        temporary.append(std::to_string(::getpid()))
             .append("-")
             .append(std::to_string(counter.fetch_add(1)));
         const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   static_cast<mode_t>(options.createMode));
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -58,7 +80,8 @@ Result<ReplacementFile> ReplacementFile::Create(const std::string& path, const O
             return SystemError("create", path, errno);
         }
         ReplacementFile file(path, std::move(temporary), fd);
-        if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        // Before any byte goes in: the temporary file becomes the real one on commit.
+        if (mode && ::fchmod(fd, *mode) != 0) {
             return SystemError("chmod", path, errno);
         }
         return file;
@@ -133,6 +156,16 @@ Status ReplaceFileContent(const std::string& path, std::string_view bytes,
         return failed;
     }
     return file->Commit();
+}
+
+std::string LinkedFileOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    return resolved ? std::string(resolved.get()) : path;
 }
 
 }  // namespace vendlore

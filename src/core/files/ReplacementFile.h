@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,14 @@ public:
     struct Options {
         // The temporary file is `path` + this + "<process id>-<counter>".
         std::string_view temporaryTag = ".tmp-";
+        // A hidden temporary file: "." goes before the file name, out of the user's listings.
+        bool hiddenTemporary = false;
         // A regular file that is replaced hands its permission bits on; else the new file gets
-        // 0666 less the umask.
+        // `createMode` less the umask.
         bool keepMode = false;
+        unsigned createMode = 0666;
+        // Permission bits the new file gets whatever the umask and the file it replaces.
+        std::optional<unsigned> exactMode{};
     };
 
     static Result<ReplacementFile> Create(const std::string& path, const Options& options);
@@ -46,6 +52,10 @@ private:
     std::string temporary_;
     int fd_ = -1;
 };
+
+// The file a rewrite of a settings file at `path` replaces: the file a symbolic link there names
+// (so a link the user made keeps working), else `path` itself.
+std::string LinkedFileOf(const std::string& path);
 
 // Writes `bytes` as the whole new content of `path` through a ReplacementFile.
 Status ReplaceFileContent(const std::string& path, std::string_view bytes,

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/files/Folders.h"
+#include "core/files/MoveAside.h"
 #include "core/history/HistoryConnection.h"
 
 namespace vendlore {
@@ -378,38 +379,6 @@ Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
     return {.db = std::make_unique<sqlite::Database>(std::move(db))};
 }
 
-std::string LocalStamp(int64_t when) {
-    const std::time_t t = static_cast<std::time_t>(when);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
-// Keeps a damaged file beside the new one under a name that sorts by the time of the damage,
-// never replacing an earlier one: "history.sqlite3.damaged-20261216-071502", then "...-2".
-// Its -wal and -shm files go along with it.
-Result<std::string> MoveAside(const std::string& path, int64_t when) {
-    const std::string base = path + ".damaged-" + LocalStamp(when);
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (Exists(target)) {
-            continue;
-        }
-        if (::rename(path.c_str(), target.c_str()) != 0) {
-            return Error{"cannot move " + path + " to " + target + ": " + std::strerror(errno)};
-        }
-        for (const char* suffix : {"-wal", "-shm"}) {
-            if (Exists(path + suffix)) {
-                ::rename((path + suffix).c_str(), (target + suffix).c_str());
-            }
-        }
-        return target;
-    }
-    return Error{"cannot move " + path + " aside: every name is taken"};
-}
-
 }  // namespace
 
 SalesHistory::SalesHistory(std::string path, std::unique_ptr<Connection> connection)
@@ -431,7 +400,8 @@ Result<std::unique_ptr<SalesHistory>> SalesHistory::Open(const std::string& path
     Attempt attempt = OpenFile(path, options);
     if (!attempt.db && attempt.damaged) {
         const int64_t now = options.now ? options.now() : static_cast<int64_t>(std::time(nullptr));
-        Result<std::string> moved = MoveAside(path, now);
+        Result<std::string> moved =
+            MoveAside(path, static_cast<std::time_t>(now), {"-wal", "-shm"});
         if (!moved) {
             return Error{attempt.error.text + "; " + moved.error().text};
         }

@@ -1,5 +1,6 @@
 #include "core/log/LineLogger.h"
 
+#include "core/files/LocalFile.h"
 #include "core/log/LogFile.h"
 
 #include <unistd.h>
@@ -20,17 +21,9 @@ std::string LocalTimestamp() {
     return std::string(buffer, length);
 }
 
+// Nowhere is left to report a failing log.
 void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // nowhere left to report a failing log
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    (void)WriteAllTo(fd, bytes, "the log");
 }
 
 // The lock keeps lines whole even when a write to a pipe is split, and guards the file. Never

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/files/Folders.h"
+#include "core/files/LocalFile.h"
 
 namespace vendlore {
 namespace {
@@ -99,17 +100,7 @@ Status LogFile::Append(std::string_view line) {
         cut.push_back('\n');
         line = cut;
     }
-    while (!line.empty()) {
-        const ssize_t written = ::write(fd_, line.data(), line.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return SystemError("write", path_, errno);
-        }
-        line.remove_prefix(static_cast<size_t>(written));
-    }
-    return std::nullopt;
+    return WriteAllTo(fd_, line, path_);
 }
 
 }  // namespace vendlore

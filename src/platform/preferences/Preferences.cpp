@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <optional>
@@ -13,6 +12,8 @@
 
 #include "core/files/Folders.h"
 #include "core/files/LocalFile.h"
+#include "core/files/MoveAside.h"
+#include "core/files/ReplacementFile.h"
 #include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
 #include "platform/files/FileWatcher.h"
@@ -47,49 +48,25 @@ ReadOutcome ReadObject(const QString& path) {
     return {ReadState::Ok, std::move(*parsed)};
 }
 
-// Keeps a damaged file beside the store under a name that sorts by the time of the damage,
-// never replacing an earlier one: "preferences.json.damaged-20261216-071502", then "...-2".
-Result<QString> MoveAside(const QString& path, const QDateTime& when) {
-    const QString base =
-        path + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const QString target =
-            attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        QFile file(path);
-        // Refuses to replace an existing target.
-        if (file.rename(target)) {
-            return target;
-        }
-        if (!QFileInfo(target).exists() && !QFileInfo(target).isSymLink()) {
-            return Error{"cannot move " + path.toStdString() + " to " + target.toStdString() +
-                         ": " + file.errorString().toStdString()};
-        }
-    }
-    return Error{"cannot move " + path.toStdString() + " aside: every name is taken"};
+// The reason in an error that begins "<operation> <path>: ".
+std::string ReasonOf(const Error& error, const std::string& path) {
+    const std::string named = path + ": ";
+    const size_t at = error.text.find(named);
+    return at == std::string::npos ? error.text : error.text.substr(at + named.size());
 }
 
+// Readable by the owner only: the file holds the mail path and the ledger.
 Status WriteObject(const QString& path, const nlohmann::json& values) {
     const QFileInfo info(path);
     if (Status made = MakeFolders(QFile::encodeName(info.absolutePath()).toStdString())) {
         return made;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return Error{"cannot write " + path.toStdString() + ": " +
-                     file.errorString().toStdString()};
-    }
-    // Before any byte goes in: the temporary file becomes the real one on commit.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        return Error{"cannot restrict " + path.toStdString() + ": " +
-                     file.errorString().toStdString()};
-    }
     const std::string text =
         values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        return Error{"cannot write " + path.toStdString() + ": " +
-                     file.errorString().toStdString()};
+    // A link the user made to keep the file elsewhere keeps working.
+    const std::string local = LinkedFileOf(QFile::encodeName(path).toStdString());
+    if (Status written = ReplaceFileContent(local, text, {.exactMode = 0600})) {
+        return Error{"cannot write " + path.toStdString() + ": " + ReasonOf(*written, local)};
     }
     return std::nullopt;
 }
@@ -140,9 +117,10 @@ void Preferences::Load(const QDateTime& now) {
             return;
         case ReadState::Damaged: break;
     }
-    const Result<QString> moved = MoveAside(path_, now);
+    const Result<std::string> moved = MoveAside(QFile::encodeName(path_).toStdString(),
+                                                static_cast<std::time_t>(now.toSecsSinceEpoch()));
     if (moved) {
-        const std::string target = moved->toStdString();
+        const std::string& target = *moved;
         LogLine("Preferences: cannot read", path + ":", read.reason + "; moved aside to", target,
                 "and starting empty");
         damage_ =

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "platform/appearance/Theme.h"
+#include "ui/widgets/Activation.h"
 
 namespace vendlore {
 namespace {
@@ -109,7 +110,7 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
 }
 
 void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (IsActivatingClick(*this, *event)) {
         emit tapped();
         return;
     }
@@ -117,12 +118,11 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ColorSwatch::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter: emit tapped(); return;
-        default: QWidget::keyPressEvent(event);
+    if (IsActivatingKey(*event)) {
+        emit tapped();
+        return;
     }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace vendlore

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/widgets/Activation.h"
+
 namespace vendlore {
 namespace {
 
@@ -76,7 +78,7 @@ void LinkLabel::paintEvent(QPaintEvent* event) {
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (IsActivatingClick(*this, *event)) {
         emit activated();
         return;
     }
@@ -84,12 +86,11 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LinkLabel::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter: emit activated(); return;
-        default: QLabel::keyPressEvent(event);
+    if (IsActivatingKey(*event)) {
+        emit activated();
+        return;
     }
+    QLabel::keyPressEvent(event);
 }
 
 }  // namespace vendlore

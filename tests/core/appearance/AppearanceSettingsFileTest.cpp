@@ -16,6 +16,7 @@
 
 #include "core/appearance/Settings.h"
 #include "support/CaptureStderr.h"
+#include "support/ScopedUmask.h"
 #include "support/SettingsSchemaPrint.h"
 #include "support/TempDir.h"
 
@@ -41,15 +42,7 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
-// Fixes the umask for one test, so created modes are predictable.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
+using test::ScopedUmask;
 
 struct Logged {
     std::string reason;

@@ -142,6 +142,21 @@ TEST_F(PreferencesStore, WritesReachTheFileAndSurviveRestart) {
     EXPECT_EQ(restarted.String("gone", "fb"), "fb");
 }
 
+TEST_F(PreferencesStore, AWriteGoesToTheFileALinkNamesAndKeepsTheLink) {
+    // Users who keep their settings elsewhere link the file into place.
+    const QString kept = Write("kept.json", R"({"old":1})");
+    const QString path = PathOf("p.json");
+    ASSERT_EQ(::symlink("kept.json", path.toLocal8Bit().constData()), 0);
+    {
+        Preferences prefs{PreferencesFile{path}};
+        EXPECT_TRUE(Ok(prefs.SetString("name", "Ada")));
+    }
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    const nlohmann::json onDisk = nlohmann::json::parse(ReadFile(kept), nullptr, false);
+    EXPECT_EQ(onDisk, (nlohmann::json{{"old", 1}, {"name", "Ada"}})) << ReadFile(kept);
+    EXPECT_EQ(ModeOf(kept), 0600u);
+}
+
 TEST_F(PreferencesStore, ApplicationIdentifierPicksFileUnderConfigFolder) {
     Preferences prefs("net.vendlore.test-store");
     EXPECT_EQ(prefs.path(),
