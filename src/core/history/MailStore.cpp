@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/history/BlockHash.h"
-#include "core/history/HistoryConnection.h"
+#include "core/history/ReceiptFacts.h"
 #include "core/history/TextFold.h"
 #include "core/receipts/ReceiptParser.h"
 
@@ -40,6 +40,11 @@ int64_t OldOccurrence(int64_t occurrence) {
 }
 
 }  // namespace
+
+std::string_view FileNameOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days) {
     const MailReceipts receipts = FindReceipts(mail);

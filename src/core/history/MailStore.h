@@ -32,6 +32,9 @@ struct PreparedReceipt {
 // The receipts of `mail` in text order, as views into it.
 std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days);
 
+// The mail file's name: what follows the last "/" of its path.
+std::string_view FileNameOf(std::string_view path);
+
 // One mail as the scan found it.
 struct MailFile {
     const std::string& path;

@@ -1,4 +1,4 @@
-#include "core/history/SalesHistory.h"
+#include "core/history/HistoryStore.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "core/files/Folders.h"
-#include "core/history/HistoryConnection.h"
 
 namespace vendlore {
 namespace {
@@ -308,56 +307,51 @@ Attempt UseReadOnly(sqlite::Database db, const std::string& path, const Identity
             .readOnly = std::move(readOnly)};
 }
 
-Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
+// Opens the file SQLite reads at `path`, after a look at what is there; `readOnly` receives why
+// it cannot be written. `code` receives SQLite's code when it cannot be opened.
+Result<sqlite::Database> OpenChecked(const std::string& path, const HistoryOptions& options,
+                                     std::string& readOnly, std::optional<Attempt>& refused,
+                                     int& code) {
     // From the look at the path until SQLite has it open, so that another thread's CreateFile
     // cannot close a descriptor under a connection just made.
     static std::mutex opening;
-    std::unique_lock lock(opening);
-    std::string readOnly;
-    if (std::optional<Attempt> refused = CheckFile(path, readOnly)) {
-        return std::move(*refused);
+    const std::lock_guard lock(opening);
+    refused = CheckFile(path, readOnly);
+    if (refused) {
+        return refused->error;
     }
     const auto access =
         readOnly.empty() ? sqlite::Database::Access::ReadWrite : sqlite::Database::Access::ReadOnly;
-    int code = SQLITE_OK;
-    Result<sqlite::Database> opened =
-        sqlite::Database::Open(path, options.busyTimeoutMs, access, &code);
-    lock.unlock();
-    if (!opened) {
-        return {.error = opened.error(), .damaged = IsDamage(code)};
-    }
-    sqlite::Database& db = *opened;
-    if (readOnly.empty() && db.ReadOnly()) {
-        readOnly = path + " is read-only";
-    }
-    // Until the file proves sound, closing must not delete a -wal file that came with it: it
-    // goes aside with the file.
-    int persistWal = 1;
-    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
-    // Only reads until the file proves ours: another program's file is left exactly as it is.
+    return sqlite::Database::Open(path, options.busyTimeoutMs, access, &code);
+}
+
+// Reads what the file says it is. Only reads until the file proves ours: another program's file
+// is left exactly as it is.
+Result<Identity> ReadIdentityOf(sqlite::Database& db, const std::string& path,
+                                const HistoryOptions& options, const std::string& readOnly,
+                                std::optional<Attempt>& refused) {
     Result<Identity> identity = ReadIdentity(db);
     if (!identity && !readOnly.empty() && !Exists(path + "-wal") &&
         (db.ErrorCode() == SQLITE_READONLY || db.ErrorCode() == SQLITE_CANTOPEN)) {
         // A folder that takes no writes has no room for the -shm file a reader needs. With no
         // -wal file either, everything is in the file itself: read it as one nobody changes.
+        int code = SQLITE_OK;
         Result<sqlite::Database> whole = sqlite::Database::Open(
             path, options.busyTimeoutMs, sqlite::Database::Access::Immutable, &code);
         if (!whole) {
-            return {.error = whole.error(), .damaged = IsDamage(code)};
+            refused = Attempt{.error = whole.error(), .damaged = IsDamage(code)};
+            return whole.error();
         }
         db = std::move(*whole);
         identity = ReadIdentity(db);
     }
-    if (!identity) {
-        return Failed(db, "read " + path);
-    }
-    if (std::optional<Attempt> foreign = NotOurs(path, *identity)) {
-        return std::move(*foreign);
-    }
-    if (!readOnly.empty()) {
-        return UseReadOnly(std::move(db), path, *identity, std::move(readOnly));
-    }
-    if (identity->version < kSchemaVersion || identity->applicationId != kApplicationId) {
+    return identity;
+}
+
+// Sets up a writable file that proved to be ours: the schema brought up to date, the journal.
+std::optional<Attempt> SetUp(sqlite::Database& db, const std::string& path,
+                             const Identity& identity) {
+    if (identity.version < kSchemaVersion || identity.applicationId != kApplicationId) {
         Attempt failure;
         if (Status failed = Migrate(db, path, failure)) {
             // Not begun or not committed: the file said nothing about itself.
@@ -373,8 +367,49 @@ Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
     if (db.Execute("PRAGMA synchronous=NORMAL")) {
         return Failed(db, "set up " + path);
     }
-    persistWal = 0;
-    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
+    return std::nullopt;
+}
+
+void PersistWal(sqlite::Database& db, bool persist) {
+    int value = persist ? 1 : 0;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &value);
+}
+
+Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
+    std::string readOnly;
+    std::optional<Attempt> refused;
+    int code = SQLITE_OK;
+    Result<sqlite::Database> opened = OpenChecked(path, options, readOnly, refused, code);
+    if (refused) {
+        return std::move(*refused);
+    }
+    if (!opened) {
+        return {.error = opened.error(), .damaged = IsDamage(code)};
+    }
+    sqlite::Database& db = *opened;
+    if (readOnly.empty() && db.ReadOnly()) {
+        readOnly = path + " is read-only";
+    }
+    // Until the file proves sound, closing must not delete a -wal file that came with it: it
+    // goes aside with the file.
+    PersistWal(db, true);
+    Result<Identity> identity = ReadIdentityOf(db, path, options, readOnly, refused);
+    if (refused) {
+        return std::move(*refused);
+    }
+    if (!identity) {
+        return Failed(db, "read " + path);
+    }
+    if (std::optional<Attempt> foreign = NotOurs(path, *identity)) {
+        return std::move(*foreign);
+    }
+    if (!readOnly.empty()) {
+        return UseReadOnly(std::move(db), path, *identity, std::move(readOnly));
+    }
+    if (std::optional<Attempt> failed = SetUp(db, path, *identity)) {
+        return std::move(*failed);
+    }
+    PersistWal(db, false);
     return {.db = std::make_unique<sqlite::Database>(std::move(db))};
 }
 
@@ -412,13 +447,8 @@ Result<std::string> MoveAside(const std::string& path, int64_t when) {
 
 }  // namespace
 
-SalesHistory::SalesHistory(std::string path, std::unique_ptr<Connection> connection)
-    : path_(std::move(path)), db_(std::move(connection)) {}
-
-SalesHistory::~SalesHistory() = default;
-
-Result<std::unique_ptr<SalesHistory>> SalesHistory::Open(const std::string& path,
-                                                         HistoryOptions options) {
+Result<std::unique_ptr<HistoryStore>> HistoryStore::Open(const std::string& path,
+                                                         const HistoryOptions& options) {
     const std::string folder = FolderOf(path);
     if (Status made = MakeFolders(folder)) {
         return *made;
@@ -445,15 +475,13 @@ Result<std::unique_ptr<SalesHistory>> SalesHistory::Open(const std::string& path
     if (!attempt.db) {
         return attempt.error;
     }
-    auto connection = std::make_unique<Connection>();
-    connection->db = std::move(*attempt.db);
-    std::unique_ptr<SalesHistory> history(new SalesHistory(path, std::move(connection)));
-    history->notice_ = std::move(notice);
-    history->readOnly_ = std::move(attempt.readOnly);
-    return history;
+    std::unique_ptr<HistoryStore> store(new HistoryStore(path, std::move(*attempt.db)));
+    store->notice_ = std::move(notice);
+    store->readOnly_ = std::move(attempt.readOnly);
+    return store;
 }
 
-Status SalesHistory::Forget(const std::string& path) {
+Status HistoryStore::Forget(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const std::string file = path + suffix;
         if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
@@ -461,11 +489,6 @@ Status SalesHistory::Forget(const std::string& path) {
         }
     }
     return std::nullopt;
-}
-
-std::string_view FileNameOf(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace vendlore

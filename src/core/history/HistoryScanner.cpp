@@ -1,3 +1,5 @@
+#include "core/history/HistoryScanner.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -16,7 +18,7 @@
 
 #include "core/AbortSignal.h"
 #include "core/files/LocalFile.h"
-#include "core/history/HistoryConnection.h"
+#include "core/history/HistoryStore.h"
 #include "core/history/MailStore.h"
 
 namespace vendlore {
@@ -439,14 +441,71 @@ private:
     LocalDays days_;  // for files read on this thread
 };
 
+std::vector<std::string> PathsIn(const std::string& folder, const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) {
+        paths.push_back(JoinPath(folder, name));
+    }
+    return paths;
+}
+
+// Visits every path in order until `abort` says stop.
+void VisitAll(Scanner& scanner, const std::vector<std::string>& paths,
+              const std::unordered_map<std::string, KnownFile>& known, const AbortSignal* abort,
+              const ScanProgress& progress) {
+    MailReader reader(paths, known);
+    for (size_t done = 0; done < paths.size(); ++done) {
+        if (abort != nullptr && abort->aborted()) {
+            scanner.report.aborted = true;
+            reader.Stop();
+            break;
+        }
+        scanner.Visit(paths[done], reader.Next());
+        if (progress) {
+            progress(static_cast<int64_t>(done + 1), scanner.report.files);
+        }
+    }
+    scanner.Commit();
+}
+
+// Marks the known files that are no longer listed as gone; their receipts stay.
+Status MarkVanished(sqlite::Database& db, MailStore& store,
+                    const std::unordered_map<std::string, KnownFile>& known,
+                    const std::vector<std::string>& paths, ScanReport& report) {
+    // Every file stays listed, reached or not: a file not reached has not vanished.
+    const std::unordered_set<std::string> listed(paths.begin(), paths.end());
+    std::vector<int64_t> gone;
+    for (const auto& [path, file] : known) {
+        if (!listed.contains(path)) {
+            gone.push_back(file.id);
+        }
+    }
+    if (gone.empty()) {
+        return std::nullopt;
+    }
+    Status marked = sqlite::InTransaction(db, [&]() -> Status {
+        for (const int64_t id : gone) {
+            if (Status error = store.MarkGone(id)) {
+                return error;
+            }
+        }
+        return std::nullopt;
+    });
+    if (!marked) {
+        report.vanished = static_cast<int64_t>(gone.size());
+    }
+    return marked;
+}
+
 }  // namespace
 
-Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSignal* abort,
-                                      const ScanProgress& progress) {
-    if (!readOnly_.empty()) {
-        return Error{readOnly_};  // nothing could be stored, and each file would fail alone
+Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSignal* abort,
+                                        const ScanProgress& progress) {
+    if (!store_.readOnly().empty()) {
+        return Error{store_.readOnly()};  // nothing could be stored, and each file would fail alone
     }
-    sqlite::Database& db = db_->db;
+    sqlite::Database& db = store_.db();
     Result<std::vector<std::string>> names = ListMail(folder);
     if (!names) {
         return names.error();
@@ -476,49 +535,14 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
     }
     Scanner scanner{*store, *prepared, *known};
     scanner.report.files = static_cast<int64_t>(names->size());
-    std::vector<std::string> paths;
-    paths.reserve(names->size());
-    for (const std::string& name : *names) {
-        paths.push_back(JoinPath(folder, name));
-    }
-    // Every file stays listed, reached or not: a file not reached has not vanished.
-    const std::unordered_set<std::string> listed(paths.begin(), paths.end());
-    MailReader reader(paths, *known);
-    for (size_t done = 0; done < paths.size(); ++done) {
-        if (abort != nullptr && abort->aborted()) {
-            scanner.report.aborted = true;
-            reader.Stop();
-            break;
-        }
-        scanner.Visit(paths[done], reader.Next());
-        if (progress) {
-            progress(static_cast<int64_t>(done + 1), scanner.report.files);
-        }
-    }
-    scanner.Commit();
+    const std::vector<std::string> paths = PathsIn(folder, *names);
+    VisitAll(scanner, paths, *known, abort, progress);
     ScanReport& report = scanner.report;
-    if (report.read > 0) {
-        db_->facts.Invalidate();  // its own commits do not show in the data version
+    if (report.read > 0 && stored_) {
+        stored_();
     }
-    std::vector<int64_t> gone;
-    for (const auto& [path, file] : *known) {
-        if (!listed.contains(path)) {
-            gone.push_back(file.id);
-        }
-    }
-    if (!gone.empty()) {
-        Status marked = sqlite::InTransaction(db, [&]() -> Status {
-            for (const int64_t id : gone) {
-                if (Status error = store->MarkGone(id)) {
-                    return error;
-                }
-            }
-            return std::nullopt;
-        });
-        if (marked) {
-            return *marked;
-        }
-        report.vanished = static_cast<int64_t>(gone.size());
+    if (Status marked = MarkVanished(db, *store, *known, paths, report)) {
+        return *marked;
     }
     return report;
 }
