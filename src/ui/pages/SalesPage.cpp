@@ -297,8 +297,10 @@ void SalesPage::refresh() {
     const uint64_t asked = asked_;
     context_.sales->Query<SalesSnapshot>(
         this,
-        [filter = filter(), column = model_->sortColumn(), ascending = model_->ascending()](
-            SalesHistory& history) { return ReadSnapshot(history, filter, column, ascending); },
+        [filter = filter(), column = model_->sortColumn(),
+         ascending = model_->ascending()](SalesHistory& history) {
+            return ReadSnapshot(history, filter, column, ascending, SalesTableModel::kBlockRows);
+        },
         [this, asked](Result<SalesSnapshot> snapshot) {
             readUnderWay_ = false;
             if (readAgain_) {
