@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Error.h"
@@ -86,6 +87,10 @@ private:
     Result<std::optional<Stored>> Add(const PreparedReceipt& r, int64_t fileId,
                                       int64_t mtimeSeconds, StoreCounts& counts);
     Status Release(int64_t receipt, StoreCounts& counts);
+    Result<std::vector<int64_t>> TakeReceiptsOf(int64_t fileId);
+    Status CheckOldKeys();
+    Status StoreReceipt(const PreparedReceipt& prepared, int64_t fileId, int64_t mtimeSeconds,
+                        bool hadReceipts, std::unordered_set<int64_t>& held, StoreCounts& counts);
 
     sqlite::Database* db_;
     std::unique_ptr<Statements> s_;
