@@ -98,7 +98,26 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
 QWidget* SalesPage::buildContent() {
     selection_ = new SalesSelectionBar;
     connect(selection_, &SalesSelectionBar::changed, this, &SalesPage::refresh);
+    QHBoxLayout* summaryRow = buildSummaryRow();
+    QSplitter* split = buildResults();
 
+    exportNote_ = new QLabel;
+    exportNote_->setObjectName(QStringLiteral("exportNote"));
+    exportNote_->setTextFormat(Qt::PlainText);  // a path
+    exportNote_->hide();
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(selection_);
+    layout->addLayout(summaryRow);
+    layout->addWidget(exportNote_);
+    layout->addWidget(split, 1);
+    return content;
+}
+
+// The summary line with the scan's progress and the export and forget buttons.
+QHBoxLayout* SalesPage::buildSummaryRow() {
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("salesSummary"));
     summary_->setAccessibleName(QStringLiteral("Summary"));
@@ -131,7 +150,11 @@ QWidget* SalesPage::buildContent() {
     summaryRow->addWidget(scanBar_);
     summaryRow->addWidget(export_);
     summaryRow->addWidget(forget_);
+    return summaryRow;
+}
 
+// The chart above the receipts and the top lists.
+QSplitter* SalesPage::buildResults() {
     chart_ = new SalesChart;
     model_ = new SalesTableModel(
         [this](uint64_t generation, int block, std::vector<int64_t> ids) {
@@ -164,20 +187,7 @@ QWidget* SalesPage::buildContent() {
     split->addWidget(tabs);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
-
-    exportNote_ = new QLabel;
-    exportNote_->setObjectName(QStringLiteral("exportNote"));
-    exportNote_->setTextFormat(Qt::PlainText);  // a path
-    exportNote_->hide();
-
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(selection_);
-    layout->addLayout(summaryRow);
-    layout->addWidget(exportNote_);
-    layout->addWidget(split, 1);
-    return content;
+    return split;
 }
 
 QWidget* SalesPage::buildEmptyPanel() {
