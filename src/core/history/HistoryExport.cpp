@@ -1,8 +1,10 @@
+#include "core/history/HistoryExport.h"
+
 #include <algorithm>
 #include <charconv>
 
 #include "core/files/ReplacementFile.h"
-#include "core/history/HistoryConnection.h"
+#include "core/history/HistoryQueries.h"
 #include "core/receipts/CsvSideFile.h"
 
 namespace vendlore {
@@ -18,9 +20,9 @@ void AppendNumber(std::string& out, int64_t number) {
 
 }  // namespace
 
-Status SalesHistory::ExportCsv(const SalesFilter& filter,
-                               const std::function<Status(std::string_view)>& write) {
-    Result<std::vector<int64_t>> ids = RowIds(filter, SalesColumn::Time, true);
+Status ExportCsv(HistoryQueries& queries, const SalesFilter& filter,
+                 const std::function<Status(std::string_view)>& write) {
+    Result<std::vector<int64_t>> ids = queries.RowIds(filter, SalesColumn::Time, true);
     if (!ids) {
         return ids.error();
     }
@@ -29,7 +31,7 @@ Status SalesHistory::ExportCsv(const SalesFilter& filter,
     constexpr size_t kRowsAtOnce = 512;
     for (size_t from = 0; from < ids->size(); from += kRowsAtOnce) {
         const size_t count = std::min(kRowsAtOnce, ids->size() - from);
-        Result<std::vector<SalesRow>> rows = RowsById({ids->data() + from, count});
+        Result<std::vector<SalesRow>> rows = queries.RowsById({ids->data() + from, count});
         if (!rows) {
             return rows.error();
         }
@@ -56,13 +58,13 @@ Status SalesHistory::ExportCsv(const SalesFilter& filter,
     return write(chunk);
 }
 
-Status SalesHistory::ExportCsv(const SalesFilter& filter, const std::string& path) {
+Status ExportCsv(HistoryQueries& queries, const SalesFilter& filter, const std::string& path) {
     Result<ReplacementFile> file = ReplacementFile::Create(path, {.temporaryTag = ".export-"});
     if (!file) {
         return file.error();
     }
-    if (Status failed =
-            ExportCsv(filter, [&](std::string_view bytes) { return file->Write(bytes); })) {
+    if (Status failed = ExportCsv(queries, filter,
+                                  [&](std::string_view bytes) { return file->Write(bytes); })) {
         return failed;
     }
     return file->Commit();

@@ -1,8 +1,11 @@
+#include "core/history/HistoryQueries.h"
+
 #include <algorithm>
 #include <ctime>
 #include <unordered_map>
 
-#include "core/history/HistoryConnection.h"
+#include "core/history/HistoryStore.h"
+#include "core/history/MailStore.h"
 
 namespace vendlore {
 namespace {
@@ -78,8 +81,12 @@ std::vector<Total> TopTotals(const std::vector<const Fact*>& facts, const Receip
 
 }  // namespace
 
-Result<SalesSummary> SalesHistory::Summary(const SalesFilter& filter) {
-    Result<std::vector<const Fact*>> facts = db_->facts.Select(db_->db, filter);
+Result<std::vector<const Fact*>> HistoryQueries::Select(const SalesFilter& filter) {
+    return facts_.Select(store_.db(), filter);
+}
+
+Result<SalesSummary> HistoryQueries::Summary(const SalesFilter& filter) {
+    Result<std::vector<const Fact*>> facts = Select(filter);
     if (!facts) {
         return facts.error();
     }
@@ -98,9 +105,9 @@ Result<SalesSummary> SalesHistory::Summary(const SalesFilter& filter) {
                         Saturated(bought)};
 }
 
-Result<std::vector<GoldBucket>> SalesHistory::GoldPerBucket(const SalesFilter& filter,
-                                                            BucketSize size) {
-    Result<std::vector<const Fact*>> facts = db_->facts.Select(db_->db, filter);
+Result<std::vector<GoldBucket>> HistoryQueries::GoldPerBucket(const SalesFilter& filter,
+                                                              BucketSize size) {
+    Result<std::vector<const Fact*>> facts = Select(filter);
     if (!facts) {
         return facts.error();
     }
@@ -127,16 +134,16 @@ Result<std::vector<GoldBucket>> SalesHistory::GoldPerBucket(const SalesFilter& f
     return buckets;
 }
 
-Result<std::vector<ItemTotal>> SalesHistory::TopItems(const SalesFilter& filter, int n) {
+Result<std::vector<ItemTotal>> HistoryQueries::TopItems(const SalesFilter& filter, int n) {
     std::vector<ItemTotal> items;
     if (n <= 0) {
         return items;
     }
-    Result<std::vector<const Fact*>> facts = db_->facts.Select(db_->db, filter);
+    Result<std::vector<const Fact*>> facts = Select(filter);
     if (!facts) {
         return facts.error();
     }
-    const ReceiptFacts& texts = db_->facts;
+    const ReceiptFacts& texts = facts_;
     for (const Total& t : TopTotals(*facts, texts, n,
                                     [](const Fact& f) { return std::optional<int32_t>(f.item); })) {
         ItemTotal total{texts.Text(t.text), t.receipts, Saturated(t.quantity), Saturated(t.gold),
@@ -149,16 +156,16 @@ Result<std::vector<ItemTotal>> SalesHistory::TopItems(const SalesFilter& filter,
     return items;
 }
 
-Result<std::vector<BuyerTotal>> SalesHistory::TopBuyers(const SalesFilter& filter, int n) {
+Result<std::vector<BuyerTotal>> HistoryQueries::TopBuyers(const SalesFilter& filter, int n) {
     std::vector<BuyerTotal> buyers;
     if (n <= 0) {
         return buyers;
     }
-    Result<std::vector<const Fact*>> facts = db_->facts.Select(db_->db, filter);
+    Result<std::vector<const Fact*>> facts = Select(filter);
     if (!facts) {
         return facts.error();
     }
-    const ReceiptFacts& texts = db_->facts;
+    const ReceiptFacts& texts = facts_;
     for (const Total& t : TopTotals(*facts, texts, n, [&](const Fact& f) {
              return texts.Text(f.buyer).empty() ? std::nullopt : std::optional<int32_t>(f.buyer);
          })) {
@@ -167,18 +174,18 @@ Result<std::vector<BuyerTotal>> SalesHistory::TopBuyers(const SalesFilter& filte
     return buyers;
 }
 
-Result<std::vector<int64_t>> SalesHistory::RowIds(const SalesFilter& filter, SalesColumn column,
-                                                  bool ascending) {
-    Result<std::vector<const Fact*>> selected = db_->facts.Select(db_->db, filter);
+Result<std::vector<int64_t>> HistoryQueries::RowIds(const SalesFilter& filter, SalesColumn column,
+                                                    bool ascending) {
+    Result<std::vector<const Fact*>> selected = Select(filter);
     if (!selected) {
         return selected.error();
     }
     std::vector<const Fact*>& facts = *selected;
     if (column != SalesColumn::Time && column != SalesColumn::Quantity &&
         column != SalesColumn::Price && column != SalesColumn::OrderType) {
-        db_->facts.PrepareRanks();
+        facts_.PrepareRanks();
     }
-    const ReceiptFacts& texts = db_->facts;
+    const ReceiptFacts& texts = facts_;
     const auto key = [&](const Fact& f) -> int64_t {
         switch (column) {
             case SalesColumn::Time: return f.time;
@@ -219,9 +226,9 @@ Result<std::vector<int64_t>> SalesHistory::RowIds(const SalesFilter& filter, Sal
     return ids;
 }
 
-Result<std::vector<SalesRow>> SalesHistory::RowsById(std::span<const int64_t> ids) {
+Result<std::vector<SalesRow>> HistoryQueries::RowsById(std::span<const int64_t> ids) {
     Result<sqlite::Statement> query = sqlite::Statement::Prepare(
-        db_->db,
+        store_.db(),
         "SELECT r.time, r.approximate, r.date, i.text, r.quantity, r.price, r.kind, b.text,"
         " s.text, l.text, f.path FROM receipts r"
         " JOIN texts i ON i.id = r.item_id JOIN texts b ON b.id = r.buyer_id"

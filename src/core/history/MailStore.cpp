@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/history/BlockHash.h"
-#include "core/history/HistoryConnection.h"
+#include "core/history/ReceiptFacts.h"
 #include "core/history/TextFold.h"
 #include "core/receipts/ReceiptParser.h"
 
@@ -40,6 +40,11 @@ int64_t OldOccurrence(int64_t occurrence) {
 }
 
 }  // namespace
+
+std::string_view FileNameOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days) {
     const MailReceipts receipts = FindReceipts(mail);
@@ -261,8 +266,76 @@ Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(std::string_view
     return found;
 }
 
-Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
+// The receipts shown in the mail of `fileId` until now; its links as another holder are
+// dropped, to be made anew.
+Result<std::vector<int64_t>> MailStore::TakeReceiptsOf(int64_t fileId) {
     Statements& s = *s_;
+    std::vector<int64_t> previous;
+    if (fileId == 0) {
+        return previous;
+    }
+    if (Status failed = s.receiptsOfFile.Bind(1, fileId).EachRow(
+            [&](sqlite::Statement& row) { previous.push_back(row.Int(0)); })) {
+        return *failed;
+    }
+    s.receiptsOfFile.Reset();
+    if (Status error = s.dropLinksOfFile.Bind(1, fileId).Run()) {
+        return *error;
+    }
+    return previous;
+}
+
+Status MailStore::CheckOldKeys() {
+    if (!oldKeys_) {
+        Result<std::optional<int64_t>> any = FirstInt(s_->anyOldKey);
+        if (!any) {
+            return any.error();
+        }
+        oldKeys_ = any->value_or(0) != 0;
+    }
+    return std::nullopt;
+}
+
+// Stores one receipt of the mail `fileId` or links it to it; `held` receives the receipts
+// still shown in this mail when it had some before (`hadReceipts`).
+Status MailStore::StoreReceipt(const PreparedReceipt& prepared, int64_t fileId,
+                               int64_t mtimeSeconds, bool hadReceipts,
+                               std::unordered_set<int64_t>& held, StoreCounts& counts) {
+    Statements& s = *s_;
+    const ReceiptView& r = prepared.view;
+    const BlockKey& key = prepared.key;
+    const int64_t occurrence = prepared.occurrence;
+    const int64_t position = static_cast<int64_t>(r.Number);
+    Result<std::optional<Stored>> stored = std::optional<Stored>();
+    if (*oldKeys_) {
+        stored = Rekeyed(r, key, occurrence);
+    }
+    if (stored && !*stored) {
+        stored = Add(prepared, fileId, mtimeSeconds, counts);
+    }
+    if (!stored) {
+        return stored.error();
+    }
+    if (!*stored) {
+        return Error{"receipt " + std::to_string(position) + " could not be stored"};
+    }
+    const Stored& receipt = **stored;
+    if (receipt.fileId != fileId) {
+        Status linked = s.addLink.Bind(1, receipt.id).Bind(2, fileId).Bind(3, position).Run();
+        if (linked) {
+            return linked;
+        }
+    } else if (hadReceipts) {
+        held.insert(receipt.id);
+        Status moved = s.setPosition.Bind(1, receipt.id).Bind(2, fileId).Bind(3, position).Run();
+        if (moved) {
+            return moved;
+        }
+    }
+    return std::nullopt;
+}
+
+Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
     Result<Found> current = FindFile(mail.path);
     if (!current) {
         return current.error();
@@ -271,66 +344,25 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         counts.alreadyStored = true;
         return std::nullopt;
     }
-    // The receipts shown in this mail until now; its links as another holder are made anew.
-    std::vector<int64_t> previous;
-    if (current->id != 0) {
-        if (Status failed =
-                s.receiptsOfFile.Bind(1, current->id).EachRow([&](sqlite::Statement& row) {
-                    previous.push_back(row.Int(0));
-                })) {
-            return failed;
-        }
-        s.receiptsOfFile.Reset();
-        if (Status error = s.dropLinksOfFile.Bind(1, current->id).Run()) {
-            return error;
-        }
+    Result<std::vector<int64_t>> previous = TakeReceiptsOf(current->id);
+    if (!previous) {
+        return previous.error();
     }
     Result<int64_t> fileId = FileRow(mail, *current);
     if (!fileId) {
         return fileId.error();
     }
-    if (!oldKeys_) {
-        Result<std::optional<int64_t>> any = FirstInt(s.anyOldKey);
-        if (!any) {
-            return any.error();
-        }
-        oldKeys_ = any->value_or(0) != 0;
+    if (Status failed = CheckOldKeys()) {
+        return failed;
     }
     std::unordered_set<int64_t> held;
     for (const PreparedReceipt& prepared : mail.receipts) {
-        const ReceiptView& r = prepared.view;
-        const BlockKey& key = prepared.key;
-        const int64_t occurrence = prepared.occurrence;
-        const int64_t position = static_cast<int64_t>(r.Number);
-        Result<std::optional<Stored>> stored = std::optional<Stored>();
-        if (*oldKeys_) {
-            stored = Rekeyed(r, key, occurrence);
-        }
-        if (stored && !*stored) {
-            stored = Add(prepared, *fileId, mail.mtimeSeconds, counts);
-        }
-        if (!stored) {
-            return stored.error();
-        }
-        if (!*stored) {
-            return Error{"receipt " + std::to_string(position) + " could not be stored"};
-        }
-        const Stored& receipt = **stored;
-        if (receipt.fileId != *fileId) {
-            Status linked = s.addLink.Bind(1, receipt.id).Bind(2, *fileId).Bind(3, position).Run();
-            if (linked) {
-                return linked;
-            }
-        } else if (!previous.empty()) {
-            held.insert(receipt.id);
-            Status moved =
-                s.setPosition.Bind(1, receipt.id).Bind(2, *fileId).Bind(3, position).Run();
-            if (moved) {
-                return moved;
-            }
+        if (Status failed = StoreReceipt(prepared, *fileId, mail.mtimeSeconds, !previous->empty(),
+                                         held, counts)) {
+            return failed;
         }
     }
-    for (const int64_t receipt : previous) {
+    for (const int64_t receipt : *previous) {
         if (!held.contains(receipt)) {
             if (Status error = Release(receipt, counts)) {
                 return error;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Error.h"
@@ -31,6 +32,9 @@ struct PreparedReceipt {
 
 // The receipts of `mail` in text order, as views into it.
 std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days);
+
+// The mail file's name: what follows the last "/" of its path.
+std::string_view FileNameOf(std::string_view path);
 
 // One mail as the scan found it.
 struct MailFile {
@@ -83,6 +87,10 @@ private:
     Result<std::optional<Stored>> Add(const PreparedReceipt& r, int64_t fileId,
                                       int64_t mtimeSeconds, StoreCounts& counts);
     Status Release(int64_t receipt, StoreCounts& counts);
+    Result<std::vector<int64_t>> TakeReceiptsOf(int64_t fileId);
+    Status CheckOldKeys();
+    Status StoreReceipt(const PreparedReceipt& prepared, int64_t fileId, int64_t mtimeSeconds,
+                        bool hadReceipts, std::unordered_set<int64_t>& held, StoreCounts& counts);
 
     sqlite::Database* db_;
     std::unique_ptr<Statements> s_;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "core/history/SalesHistory.h"
+#include "core/history/HistoryTypes.h"
 #include "core/history/Sqlite.h"
 
 namespace vendlore {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/history/SalesHistory.h"
+#include "core/history/HistoryTypes.h"
 
 namespace vendlore {
 

@@ -1,12 +1,9 @@
 #include "ui/pages/SalesPage.h"
 
-#include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -17,10 +14,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "platform/desktop/Dialogs.h"
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
 #include "services/history/SalesHistoryService.h"
+#include "ui/sales/SalesActions.h"
 #include "ui/sales/SalesChart.h"
 #include "ui/sales/SalesNumbers.h"
 #include "ui/sales/SalesSelectionBar.h"
@@ -101,7 +98,26 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
 QWidget* SalesPage::buildContent() {
     selection_ = new SalesSelectionBar;
     connect(selection_, &SalesSelectionBar::changed, this, &SalesPage::refresh);
+    QHBoxLayout* summaryRow = buildSummaryRow();
+    QSplitter* split = buildResults();
 
+    exportNote_ = new QLabel;
+    exportNote_->setObjectName(QStringLiteral("exportNote"));
+    exportNote_->setTextFormat(Qt::PlainText);  // a path
+    exportNote_->hide();
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(selection_);
+    layout->addLayout(summaryRow);
+    layout->addWidget(exportNote_);
+    layout->addWidget(split, 1);
+    return content;
+}
+
+// The summary line with the scan's progress and the export and forget buttons.
+QHBoxLayout* SalesPage::buildSummaryRow() {
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("salesSummary"));
     summary_->setAccessibleName(QStringLiteral("Summary"));
@@ -134,7 +150,11 @@ QWidget* SalesPage::buildContent() {
     summaryRow->addWidget(scanBar_);
     summaryRow->addWidget(export_);
     summaryRow->addWidget(forget_);
+    return summaryRow;
+}
 
+// The chart above the receipts and the top lists.
+QSplitter* SalesPage::buildResults() {
     chart_ = new SalesChart;
     model_ = new SalesTableModel(
         [this](uint64_t generation, int block, std::vector<int64_t> ids) {
@@ -167,20 +187,7 @@ QWidget* SalesPage::buildContent() {
     split->addWidget(tabs);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
-
-    exportNote_ = new QLabel;
-    exportNote_->setObjectName(QStringLiteral("exportNote"));
-    exportNote_->setTextFormat(Qt::PlainText);  // a path
-    exportNote_->hide();
-
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(selection_);
-    layout->addLayout(summaryRow);
-    layout->addWidget(exportNote_);
-    layout->addWidget(split, 1);
-    return content;
+    return split;
 }
 
 QWidget* SalesPage::buildEmptyPanel() {
@@ -297,8 +304,10 @@ void SalesPage::refresh() {
     const uint64_t asked = asked_;
     context_.sales->Query<SalesSnapshot>(
         this,
-        [filter = filter(), column = model_->sortColumn(), ascending = model_->ascending()](
-            SalesHistory& history) { return ReadSnapshot(history, filter, column, ascending); },
+        [filter = filter(), column = model_->sortColumn(),
+         ascending = model_->ascending()](SalesHistory& history) {
+            return ReadSnapshot(history, filter, column, ascending, SalesTableModel::kBlockRows);
+        },
         [this, asked](Result<SalesSnapshot> snapshot) {
             readUnderWay_ = false;
             if (readAgain_) {
@@ -492,76 +501,20 @@ void SalesPage::showState() {
 }
 
 void SalesPage::exportSelection() {
-    const QString start =
-        QDir(QDir::homePath())
-            .filePath(
-                QStringLiteral("sales-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
-    auto* chooser = new QFileDialog(this, QStringLiteral("Export Receipts"), start,
-                                    QStringLiteral("CSV files (*.csv)"));
-    chooser->setObjectName(QStringLiteral("exportDialog"));
-    chooser->setAcceptMode(QFileDialog::AcceptSave);
-    chooser->setDefaultSuffix(QStringLiteral("csv"));
-    chooser->selectFile(start);
-    // What the page shows when the button is pressed is what goes into the file.
-    connect(chooser, &QFileDialog::fileSelected, this, &SalesPage::writeExport);
-    OpenWindowModal(chooser);
+    // What the page shows when a file is chosen is what goes into it.
+    ChooseExportFile(this, [this](const QString& path) { writeExport(path); });
 }
 
 void SalesPage::writeExport(const QString& path) {
     if (context_.sales == nullptr || !shownFilter_) {
         return;
     }
-    export_->setEnabled(false);
-    exportNote_->setText(QStringLiteral("Exporting\u2026"));
-    exportNote_->show();
-    context_.sales->Query<bool>(
-        this,
-        [filter = *shownFilter_,
-         file = QFile::encodeName(path).toStdString()](SalesHistory& history) -> Result<bool> {
-            if (Status written = history.ExportCsv(filter, file)) {
-                return *written;
-            }
-            return true;
-        },
-        [this, path](Result<bool> written) {
-            export_->setEnabled(true);
-            if (!written) {
-                exportNote_->hide();
-                ShowError(context_.window, Error{"cannot export to " + path.toStdString() + ": " +
-                                                 written.error().text});
-                return;
-            }
-            exportNote_->setText(QStringLiteral("Exported to ") + QDir::toNativeSeparators(path));
-        });
+    WriteExport({this, context_.window, export_, exportNote_}, *context_.sales, *shownFilter_,
+                path);
 }
 
 void SalesPage::askToForget() {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Forget Sales History"),
-                                QStringLiteral("Delete every receipt kept in the sales history?\n\n"
-                                               "Receipts still in the mail folder are read again "
-                                               "right away."),
-                                QMessageBox::NoButton, context_.window);
-    box->setObjectName(QStringLiteral("forgetDialog"));
-    box->setTextFormat(Qt::PlainText);
-    QPushButton* confirm =
-        box->addButton(QStringLiteral("Forget History"), QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("confirmForget"));
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
-        if (clicked != confirm || context_.sales == nullptr) {
-            return;
-        }
-        forget_->setEnabled(false);
-        context_.sales->Forget(this, [this](Status removed) {
-            forget_->setEnabled(true);
-            if (removed) {
-                ShowError(context_.window,
-                          Error{"cannot forget the sales history: " + removed->text});
-            }
-        });
-    });
-    OpenWindowModal(box);
+    AskToForget({this, context_.window, forget_}, context_.sales);
 }
 
 }  // namespace vendlore

@@ -7,9 +7,11 @@
 #include "core/history/SalesHistory.h"
 #include "ui/pages/Page.h"
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QStandardItemModel;
 class QTableView;
@@ -43,6 +45,8 @@ private:
     enum class State { Unknown, Unavailable, NoFolder, Reading, NoReceipts, Receipts };
 
     QWidget* buildContent();
+    QHBoxLayout* buildSummaryRow();
+    QSplitter* buildResults();
     QWidget* buildEmptyPanel();
     void fitToFont();
     void fitBanners();

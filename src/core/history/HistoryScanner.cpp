@@ -1,22 +1,21 @@
+#include "core/history/HistoryScanner.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/AbortSignal.h"
 #include "core/files/LocalFile.h"
-#include "core/history/HistoryConnection.h"
+#include "core/history/HistoryStore.h"
+#include "core/history/MailReader.h"
 #include "core/history/MailStore.h"
 
 namespace vendlore {
@@ -56,180 +55,6 @@ Result<std::vector<std::string>> ListMail(const std::string& folder) {
 std::string JoinPath(const std::string& folder, const std::string& name) {
     return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
-
-int64_t ModificationNs(const struct stat& info) {
-#ifdef __APPLE__
-    const timespec& t = info.st_mtimespec;
-#else
-    const timespec& t = info.st_mtim;
-#endif
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-FileFailure Failure(const std::string& path, std::string reason, const struct stat& info) {
-    return {path, std::move(reason), int64_t{info.st_size}, ModificationNs(info)};
-}
-
-struct KnownFile {
-    int64_t id = 0;
-    int64_t size = 0;
-    int64_t mtimeNs = 0;
-};
-
-// A folder entry as it was found: what the writes need, owning the bytes its receipts are
-// views into.
-struct ReadMail {
-    enum class Found { Failed, Unchanged, Changed };
-    Found found = Found::Failed;
-    FileFailure file;   // for a failure its reason; the entry's path, size and time always
-    bool read = false;  // whether its bytes were read (or failed to be)
-    int64_t mtimeSeconds = 0;
-    FileContent bytes;
-    std::vector<PreparedReceipt> receipts;
-};
-
-// Stats the entry at `path`: a failure, unchanged, or changed and still to be read.
-ReadMail StatEntry(const std::string& path,
-                   const std::unordered_map<std::string, KnownFile>& known) {
-    ReadMail mail;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        const int error = errno;
-        struct stat link {};
-        mail.file = ::lstat(path.c_str(), &link) == 0 ? Failure(path, std::strerror(error), link)
-                                                      : FileFailure{path, std::strerror(error)};
-        return mail;
-    }
-    mail.file = Failure(path, "", info);
-    if (!S_ISREG(info.st_mode)) {
-        mail.file.reason = "not a regular file";
-        return mail;
-    }
-    const auto found = known.find(path);
-    mail.found = found != known.end() && found->second.size == mail.file.size &&
-                         found->second.mtimeNs == mail.file.mtimeNs
-                     ? ReadMail::Found::Unchanged
-                     : ReadMail::Found::Changed;
-    mail.mtimeSeconds = int64_t{info.st_mtime};
-    return mail;
-}
-
-// Reads a changed entry's bytes and prepares its receipts.
-void ReadContent(ReadMail& mail, LocalDays& days) {
-    mail.read = true;
-    Result<FileContent> bytes = ReadRegularFile(mail.file.path);
-    if (!bytes) {
-        mail.found = ReadMail::Found::Failed;
-        mail.file.reason = bytes.error().text;
-        return;
-    }
-    mail.bytes = std::move(*bytes);
-    mail.receipts = PrepareReceipts(mail.bytes.view(), days);  // the buffer stays put when moved
-}
-
-ReadMail ReadEntry(const std::string& path, const std::unordered_map<std::string, KnownFile>& known,
-                   LocalDays& days) {
-    ReadMail mail = StatEntry(path, known);
-    if (mail.found == ReadMail::Found::Changed) {
-        ReadContent(mail, days);
-    }
-    return mail;
-}
-
-// Reads the entries on a thread of its own, in order, a few ahead of the writes, so that
-// reading and parsing overlap with SQLite. The thread shares nothing with the writer but the
-// queue (behind its mutex) and what neither changes while it runs: the paths and the known
-// files. When no thread can be started, the entries are read when asked for.
-class MailReader {
-public:
-    MailReader(const std::vector<std::string>& paths,
-               const std::unordered_map<std::string, KnownFile>& known)
-        : paths_(paths), known_(known) {
-        try {
-            thread_ = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
-            // read in Next() instead
-        }
-    }
-    ~MailReader() {
-        Stop();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    MailReader(const MailReader&) = delete;
-    MailReader& operator=(const MailReader&) = delete;
-
-    // The next entry in order; call at most once per path.
-    ReadMail Next() {
-        if (!thread_.joinable()) {
-            return ReadEntry(paths_[taken_++], known_, days_);
-        }
-        if (taken_ == mine_.size()) {
-            TakeReady();
-        }
-        ReadMail mail = std::move(mine_[taken_]);
-        ++taken_;
-        return mail;
-    }
-
-    // Reads no further: the entries not taken yet are not wanted.
-    void Stop() {
-        const std::lock_guard lock(mutex_);
-        stopped_ = true;
-        readerWakes_.notify_one();
-    }
-
-private:
-    // Enough to keep the reader busy while a commit runs, and a bound on the memory held.
-    static constexpr size_t kMaxReady = 64;
-    static constexpr size_t kMaxReadyBytes = size_t{64} << 20;
-
-    // Takes every entry read so far in one go: a hand-over per entry would cost a wake-up of
-    // a thread per file, as much as reading an unchanged one.
-    void TakeReady() {
-        mine_.clear();
-        taken_ = 0;
-        std::unique_lock lock(mutex_);
-        writerWakes_.wait(lock, [&] { return !ready_.empty(); });
-        mine_.swap(ready_);
-        readyBytes_ = 0;
-        readerWakes_.notify_one();
-    }
-
-    void Run() {
-        LocalDays days;  // the writer's are its own: none is shared
-        for (const std::string& path : paths_) {
-            ReadMail mail = ReadEntry(path, known_, days);
-            std::unique_lock lock(mutex_);
-            readerWakes_.wait(lock, [&] {
-                return stopped_ || ready_.empty() ||
-                       (ready_.size() < kMaxReady && readyBytes_ < kMaxReadyBytes);
-            });
-            if (stopped_) {
-                return;
-            }
-            readyBytes_ += mail.bytes.view().size();
-            ready_.push_back(std::move(mail));
-            if (ready_.size() == 1) {
-                writerWakes_.notify_one();  // it may wait for this one
-            }
-        }
-    }
-
-    const std::vector<std::string>& paths_;
-    const std::unordered_map<std::string, KnownFile>& known_;
-    std::mutex mutex_;
-    std::condition_variable readerWakes_;
-    std::condition_variable writerWakes_;
-    std::vector<ReadMail> ready_;  // guarded by mutex_, as are the next two
-    size_t readyBytes_ = 0;
-    bool stopped_ = false;
-    std::vector<ReadMail> mine_;  // the writer's: taken from ready_, not yet visited
-    size_t taken_ = 0;            // of mine_, or of paths_ without a thread
-    LocalDays days_;              // without a thread only
-    std::thread thread_;          // last: started once all the rest is made
-};
 
 // Files are committed in batches of a fraction of a second: a commit per file would spend most
 // of a first scan writing the same index pages again. Each file sits in a savepoint of its
@@ -357,9 +182,9 @@ public:
 
     // Stores the entry's receipts if it is new or changed. The entry is looked at again now:
     // `ahead`, read a little earlier, is taken only if the file still stands as it did then.
-    void Visit(const std::string& path, ReadMail ahead) {
-        ReadMail mail = StatEntry(path, known_);
-        if (mail.found == ReadMail::Found::Changed) {
+    void Visit(const std::string& path, MailEntry ahead) {
+        MailEntry mail = StatEntry(path, known_);
+        if (mail.found == MailEntry::Found::Changed) {
             if (ahead.read && ahead.file.size == mail.file.size &&
                 ahead.file.mtimeNs == mail.file.mtimeNs) {
                 mail = std::move(ahead);
@@ -401,12 +226,12 @@ private:
         StoreCounts counts;
     };
 
-    void Store(ReadMail& mail, bool careful) {
+    void Store(MailEntry& mail, bool careful) {
         StoreCounts counts;
         bool lost = false;
-        if (mail.found == ReadMail::Found::Failed) {
+        if (mail.found == MailEntry::Found::Failed) {
             report.failed.push_back(mail.file);
-        } else if (mail.found == ReadMail::Found::Unchanged) {
+        } else if (mail.found == MailEntry::Found::Unchanged) {
             ++report.unchanged;
         } else if (Status stored = batch_.File(careful, lost, [&] {
                        return store_.Store({mail.file.path, mail.file.size, mail.file.mtimeNs,
@@ -419,7 +244,7 @@ private:
                 std::vector<Pending> redo = std::move(pending_);
                 pending_.clear();
                 for (const Pending& p : redo) {
-                    ReadMail again = ReadEntry(p.file.path, known_, days_);
+                    MailEntry again = ReadEntry(p.file.path, known_, days_);
                     Store(again, true);
                 }
                 Store(mail, true);
@@ -439,14 +264,71 @@ private:
     LocalDays days_;  // for files read on this thread
 };
 
+std::vector<std::string> PathsIn(const std::string& folder, const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) {
+        paths.push_back(JoinPath(folder, name));
+    }
+    return paths;
+}
+
+// Visits every path in order until `abort` says stop.
+void VisitAll(Scanner& scanner, const std::vector<std::string>& paths,
+              const std::unordered_map<std::string, KnownFile>& known, const AbortSignal* abort,
+              const ScanProgress& progress) {
+    MailReader reader(paths, known);
+    for (size_t done = 0; done < paths.size(); ++done) {
+        if (abort != nullptr && abort->aborted()) {
+            scanner.report.aborted = true;
+            reader.Stop();
+            break;
+        }
+        scanner.Visit(paths[done], reader.Next());
+        if (progress) {
+            progress(static_cast<int64_t>(done + 1), scanner.report.files);
+        }
+    }
+    scanner.Commit();
+}
+
+// Marks the known files that are no longer listed as gone; their receipts stay.
+Status MarkVanished(sqlite::Database& db, MailStore& store,
+                    const std::unordered_map<std::string, KnownFile>& known,
+                    const std::vector<std::string>& paths, ScanReport& report) {
+    // Every file stays listed, reached or not: a file not reached has not vanished.
+    const std::unordered_set<std::string> listed(paths.begin(), paths.end());
+    std::vector<int64_t> gone;
+    for (const auto& [path, file] : known) {
+        if (!listed.contains(path)) {
+            gone.push_back(file.id);
+        }
+    }
+    if (gone.empty()) {
+        return std::nullopt;
+    }
+    Status marked = sqlite::InTransaction(db, [&]() -> Status {
+        for (const int64_t id : gone) {
+            if (Status error = store.MarkGone(id)) {
+                return error;
+            }
+        }
+        return std::nullopt;
+    });
+    if (!marked) {
+        report.vanished = static_cast<int64_t>(gone.size());
+    }
+    return marked;
+}
+
 }  // namespace
 
-Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSignal* abort,
-                                      const ScanProgress& progress) {
-    if (!readOnly_.empty()) {
-        return Error{readOnly_};  // nothing could be stored, and each file would fail alone
+Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSignal* abort,
+                                        const ScanProgress& progress) {
+    if (!store_.readOnly().empty()) {
+        return Error{store_.readOnly()};  // nothing could be stored, and each file would fail alone
     }
-    sqlite::Database& db = db_->db;
+    sqlite::Database& db = store_.db();
     Result<std::vector<std::string>> names = ListMail(folder);
     if (!names) {
         return names.error();
@@ -476,49 +358,14 @@ Result<ScanReport> SalesHistory::Scan(const std::string& folder, const AbortSign
     }
     Scanner scanner{*store, *prepared, *known};
     scanner.report.files = static_cast<int64_t>(names->size());
-    std::vector<std::string> paths;
-    paths.reserve(names->size());
-    for (const std::string& name : *names) {
-        paths.push_back(JoinPath(folder, name));
-    }
-    // Every file stays listed, reached or not: a file not reached has not vanished.
-    const std::unordered_set<std::string> listed(paths.begin(), paths.end());
-    MailReader reader(paths, *known);
-    for (size_t done = 0; done < paths.size(); ++done) {
-        if (abort != nullptr && abort->aborted()) {
-            scanner.report.aborted = true;
-            reader.Stop();
-            break;
-        }
-        scanner.Visit(paths[done], reader.Next());
-        if (progress) {
-            progress(static_cast<int64_t>(done + 1), scanner.report.files);
-        }
-    }
-    scanner.Commit();
+    const std::vector<std::string> paths = PathsIn(folder, *names);
+    VisitAll(scanner, paths, *known, abort, progress);
     ScanReport& report = scanner.report;
-    if (report.read > 0) {
-        db_->facts.Invalidate();  // its own commits do not show in the data version
+    if (report.read > 0 && stored_) {
+        stored_();
     }
-    std::vector<int64_t> gone;
-    for (const auto& [path, file] : *known) {
-        if (!listed.contains(path)) {
-            gone.push_back(file.id);
-        }
-    }
-    if (!gone.empty()) {
-        Status marked = sqlite::InTransaction(db, [&]() -> Status {
-            for (const int64_t id : gone) {
-                if (Status error = store->MarkGone(id)) {
-                    return error;
-                }
-            }
-            return std::nullopt;
-        });
-        if (marked) {
-            return *marked;
-        }
-        report.vanished = static_cast<int64_t>(gone.size());
+    if (Status marked = MarkVanished(db, *store, *known, paths, report)) {
+        return *marked;
     }
     return report;
 }

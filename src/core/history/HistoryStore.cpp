@@ -1,11 +1,10 @@
-#include "core/history/SalesHistory.h"
+#include "core/history/HistoryStore.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -14,91 +13,10 @@
 
 #include "core/files/Folders.h"
 #include "core/files/MoveAside.h"
-#include "core/history/HistoryConnection.h"
+#include "core/history/HistorySchema.h"
 
 namespace vendlore {
 namespace {
-
-// Each step takes the schema from its index to the next; user_version is the steps applied.
-constexpr std::array<std::string_view, 2> kMigrations = {
-    // A file row is one mail as it stood at a path: a mail that vanished stays as a row that
-    // is gone, so that a new mail at the same path gets a row (and receipts) of its own.
-    "CREATE TABLE files("
-    " id INTEGER PRIMARY KEY,"
-    " path TEXT NOT NULL,"
-    " name TEXT NOT NULL,"
-    " size INTEGER NOT NULL,"
-    " mtime_ns INTEGER NOT NULL,"
-    " gone INTEGER NOT NULL DEFAULT 0);"
-    "CREATE UNIQUE INDEX files_by_path ON files(path) WHERE gone = 0;"
-    // Every item, name and location once, with its case-folded form for the text filter:
-    // receipts hold numbers only, so that a pass over all of them stays short.
-    "CREATE TABLE texts("
-    " id INTEGER PRIMARY KEY,"
-    " text TEXT NOT NULL UNIQUE,"
-    " folded TEXT NOT NULL);"
-    // A receipt is known by a hash of its block and how many equal blocks came before it in
-    // its mail: a copied mail adds nothing, two equal sales in one mail stay two. `kind` is
-    // 0 without an order type, 1 for "Buy", 2 for "Sell".
-    "CREATE TABLE receipts("
-    " id INTEGER PRIMARY KEY,"
-    " file_id INTEGER NOT NULL,"
-    " position INTEGER NOT NULL,"
-    " block_hash BLOB NOT NULL,"
-    " occurrence INTEGER NOT NULL,"
-    " time INTEGER NOT NULL,"
-    " approximate INTEGER NOT NULL,"
-    " date TEXT NOT NULL,"
-    " item_id INTEGER NOT NULL,"
-    " quantity INTEGER NOT NULL,"
-    " price INTEGER NOT NULL,"
-    " kind INTEGER NOT NULL,"
-    " buyer_id INTEGER NOT NULL,"
-    " seller_id INTEGER NOT NULL,"
-    " location_id INTEGER NOT NULL);"
-    "CREATE UNIQUE INDEX receipts_by_block ON receipts(block_hash, occurrence);"
-    "CREATE INDEX receipts_by_file ON receipts(file_id);",
-
-    // The mails that hold a receipt besides the one it is shown in (its file_id), and where:
-    // a receipt stays while any mail holds it, also a mail that vanished. Most receipts are
-    // in one mail only, so they need no row here.
-    "CREATE TABLE other_holders("
-    " receipt_id INTEGER NOT NULL,"
-    " file_id INTEGER NOT NULL,"
-    " position INTEGER NOT NULL,"
-    " PRIMARY KEY(receipt_id, file_id)) WITHOUT ROWID;"
-    "CREATE INDEX other_holders_by_file ON other_holders(file_id);"
-    // Keys become XXH3-128. The blocks behind the old keys are not stored, so the old keys are
-    // kept beside the new ones with their occurrence turned negative (-1 - occurrence), where
-    // no new key can meet them; while any is left, a scan looks a block up by its old key too
-    // and gives the receipt found its new key. Every mail still listed is read again by the
-    // next scan (its size is no size): that rekeys what it holds and records every mail that
-    // holds a receipt, which the old schema did not. Receipts of vanished mails keep their old
-    // key and are still found by it.
-    "UPDATE receipts SET occurrence = -1 - occurrence;"
-    // The key index leads with the date text, which is part of the block: equal blocks still
-    // meet, and since mails come mostly in the order of their dates, new keys land near each
-    // other instead of all over an index larger than the processor's caches.
-    "DROP INDEX receipts_by_block;"
-    "CREATE UNIQUE INDEX receipts_by_block ON receipts(date, block_hash, occurrence);"
-    "CREATE INDEX receipts_with_old_key ON receipts(id) WHERE occurrence < 0;"
-    "UPDATE files SET size = -1 WHERE gone = 0;",
-};
-
-constexpr int kSchemaVersion = static_cast<int>(kMigrations.size());
-
-// Every column the queries read: a file without them is not a history of ours.
-constexpr std::string_view kSchemaProbe =
-    "SELECT f.id, f.path, f.name, f.size, f.mtime_ns, f.gone, r.id, r.file_id, r.position,"
-    " r.block_hash, r.occurrence, r.time, r.approximate, r.date, r.item_id, r.quantity,"
-    " r.price, r.kind, r.buyer_id, r.seller_id, r.location_id, t.id, t.text, t.folded,"
-    " h.receipt_id, h.file_id, h.position"
-    " FROM files f JOIN receipts r ON r.file_id = f.id JOIN texts t ON t.id = r.item_id"
-    " JOIN other_holders h ON h.receipt_id = r.id LIMIT 0";
-
-// Our own mark in the file's header, set with the first schema step: another program's database
-// says something else (or 0, without tables of ours).
-constexpr int64_t kApplicationId = 0x564E444C;  // "VNDL"
 
 // What an attempt to open gave: a connection, or why not, the file itself (moved aside) or
 // something passing or not ours to decide (kept).
@@ -211,39 +129,6 @@ std::optional<Attempt> CheckFile(const std::string& path, std::string& readOnly)
     return std::nullopt;
 }
 
-Result<int64_t> ReadNumber(sqlite::Database& db, std::string_view sql) {
-    Result<sqlite::Statement> statement = sqlite::Statement::Prepare(db, sql);
-    if (!statement) {
-        return statement.error();
-    }
-    Result<bool> row = statement->Step();
-    if (!row) {
-        return row.error();
-    }
-    return *row ? statement->Int(0) : 0;
-}
-
-// What the header and the schema say the file is.
-struct Identity {
-    int64_t applicationId = 0;
-    int64_t version = 0;  // schema steps applied
-    int64_t objects = 0;  // tables, indexes, views and triggers
-};
-
-Result<Identity> ReadIdentity(sqlite::Database& db) {
-    Identity identity;
-    for (auto [field, sql] : {std::pair{&identity.applicationId, "PRAGMA application_id"},
-                              std::pair{&identity.version, "PRAGMA user_version"},
-                              std::pair{&identity.objects, "SELECT count(*) FROM sqlite_schema"}}) {
-        Result<int64_t> number = ReadNumber(db, sql);
-        if (!number) {
-            return number.error();
-        }
-        *field = *number;
-    }
-    return identity;
-}
-
 // Why a file that SQLite reads is not one to use: another program's (moved aside), a newer
 // client's (kept as it is); nothing when it is ours or empty.
 std::optional<Attempt> NotOurs(const std::string& path, const Identity& identity) {
@@ -281,7 +166,7 @@ Status Migrate(sqlite::Database& db, const std::string& path, Attempt& failure) 
             return failure.error;
         }
         for (int64_t step = identity->version; step < kSchemaVersion; ++step) {
-            if (db.Execute(kMigrations[static_cast<size_t>(step)])) {
+            if (db.Execute(SchemaStep(step))) {
                 return failed("set up " + path);
             }
         }
@@ -309,56 +194,51 @@ Attempt UseReadOnly(sqlite::Database db, const std::string& path, const Identity
             .readOnly = std::move(readOnly)};
 }
 
-Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
+// Opens the file SQLite reads at `path`, after a look at what is there; `readOnly` receives why
+// it cannot be written. `code` receives SQLite's code when it cannot be opened.
+Result<sqlite::Database> OpenChecked(const std::string& path, const HistoryOptions& options,
+                                     std::string& readOnly, std::optional<Attempt>& refused,
+                                     int& code) {
     // From the look at the path until SQLite has it open, so that another thread's CreateFile
     // cannot close a descriptor under a connection just made.
     static std::mutex opening;
-    std::unique_lock lock(opening);
-    std::string readOnly;
-    if (std::optional<Attempt> refused = CheckFile(path, readOnly)) {
-        return std::move(*refused);
+    const std::lock_guard lock(opening);
+    refused = CheckFile(path, readOnly);
+    if (refused) {
+        return refused->error;
     }
     const auto access =
         readOnly.empty() ? sqlite::Database::Access::ReadWrite : sqlite::Database::Access::ReadOnly;
-    int code = SQLITE_OK;
-    Result<sqlite::Database> opened =
-        sqlite::Database::Open(path, options.busyTimeoutMs, access, &code);
-    lock.unlock();
-    if (!opened) {
-        return {.error = opened.error(), .damaged = IsDamage(code)};
-    }
-    sqlite::Database& db = *opened;
-    if (readOnly.empty() && db.ReadOnly()) {
-        readOnly = path + " is read-only";
-    }
-    // Until the file proves sound, closing must not delete a -wal file that came with it: it
-    // goes aside with the file.
-    int persistWal = 1;
-    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
-    // Only reads until the file proves ours: another program's file is left exactly as it is.
+    return sqlite::Database::Open(path, options.busyTimeoutMs, access, &code);
+}
+
+// Reads what the file says it is. Only reads until the file proves ours: another program's file
+// is left exactly as it is.
+Result<Identity> ReadIdentityOf(sqlite::Database& db, const std::string& path,
+                                const HistoryOptions& options, const std::string& readOnly,
+                                std::optional<Attempt>& refused) {
     Result<Identity> identity = ReadIdentity(db);
     if (!identity && !readOnly.empty() && !Exists(path + "-wal") &&
         (db.ErrorCode() == SQLITE_READONLY || db.ErrorCode() == SQLITE_CANTOPEN)) {
         // A folder that takes no writes has no room for the -shm file a reader needs. With no
         // -wal file either, everything is in the file itself: read it as one nobody changes.
+        int code = SQLITE_OK;
         Result<sqlite::Database> whole = sqlite::Database::Open(
             path, options.busyTimeoutMs, sqlite::Database::Access::Immutable, &code);
         if (!whole) {
-            return {.error = whole.error(), .damaged = IsDamage(code)};
+            refused = Attempt{.error = whole.error(), .damaged = IsDamage(code)};
+            return whole.error();
         }
         db = std::move(*whole);
         identity = ReadIdentity(db);
     }
-    if (!identity) {
-        return Failed(db, "read " + path);
-    }
-    if (std::optional<Attempt> foreign = NotOurs(path, *identity)) {
-        return std::move(*foreign);
-    }
-    if (!readOnly.empty()) {
-        return UseReadOnly(std::move(db), path, *identity, std::move(readOnly));
-    }
-    if (identity->version < kSchemaVersion || identity->applicationId != kApplicationId) {
+    return identity;
+}
+
+// Sets up a writable file that proved to be ours: the schema brought up to date, the journal.
+std::optional<Attempt> SetUp(sqlite::Database& db, const std::string& path,
+                             const Identity& identity) {
+    if (identity.version < kSchemaVersion || identity.applicationId != kApplicationId) {
         Attempt failure;
         if (Status failed = Migrate(db, path, failure)) {
             // Not begun or not committed: the file said nothing about itself.
@@ -374,20 +254,56 @@ Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
     if (db.Execute("PRAGMA synchronous=NORMAL")) {
         return Failed(db, "set up " + path);
     }
-    persistWal = 0;
-    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
+    return std::nullopt;
+}
+
+void PersistWal(sqlite::Database& db, bool persist) {
+    int value = persist ? 1 : 0;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &value);
+}
+
+Attempt OpenFile(const std::string& path, const HistoryOptions& options) {
+    std::string readOnly;
+    std::optional<Attempt> refused;
+    int code = SQLITE_OK;
+    Result<sqlite::Database> opened = OpenChecked(path, options, readOnly, refused, code);
+    if (refused) {
+        return std::move(*refused);
+    }
+    if (!opened) {
+        return {.error = opened.error(), .damaged = IsDamage(code)};
+    }
+    sqlite::Database& db = *opened;
+    if (readOnly.empty() && db.ReadOnly()) {
+        readOnly = path + " is read-only";
+    }
+    // Until the file proves sound, closing must not delete a -wal file that came with it: it
+    // goes aside with the file.
+    PersistWal(db, true);
+    Result<Identity> identity = ReadIdentityOf(db, path, options, readOnly, refused);
+    if (refused) {
+        return std::move(*refused);
+    }
+    if (!identity) {
+        return Failed(db, "read " + path);
+    }
+    if (std::optional<Attempt> foreign = NotOurs(path, *identity)) {
+        return std::move(*foreign);
+    }
+    if (!readOnly.empty()) {
+        return UseReadOnly(std::move(db), path, *identity, std::move(readOnly));
+    }
+    if (std::optional<Attempt> failed = SetUp(db, path, *identity)) {
+        return std::move(*failed);
+    }
+    PersistWal(db, false);
     return {.db = std::make_unique<sqlite::Database>(std::move(db))};
 }
 
 }  // namespace
 
-SalesHistory::SalesHistory(std::string path, std::unique_ptr<Connection> connection)
-    : path_(std::move(path)), db_(std::move(connection)) {}
-
-SalesHistory::~SalesHistory() = default;
-
-Result<std::unique_ptr<SalesHistory>> SalesHistory::Open(const std::string& path,
-                                                         HistoryOptions options) {
+Result<std::unique_ptr<HistoryStore>> HistoryStore::Open(const std::string& path,
+                                                         const HistoryOptions& options) {
     const std::string folder = FolderOf(path);
     if (Status made = MakeFolders(folder)) {
         return *made;
@@ -415,15 +331,13 @@ Result<std::unique_ptr<SalesHistory>> SalesHistory::Open(const std::string& path
     if (!attempt.db) {
         return attempt.error;
     }
-    auto connection = std::make_unique<Connection>();
-    connection->db = std::move(*attempt.db);
-    std::unique_ptr<SalesHistory> history(new SalesHistory(path, std::move(connection)));
-    history->notice_ = std::move(notice);
-    history->readOnly_ = std::move(attempt.readOnly);
-    return history;
+    std::unique_ptr<HistoryStore> store(new HistoryStore(path, std::move(*attempt.db)));
+    store->notice_ = std::move(notice);
+    store->readOnly_ = std::move(attempt.readOnly);
+    return store;
 }
 
-Status SalesHistory::Forget(const std::string& path) {
+Status HistoryStore::Forget(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const std::string file = path + suffix;
         if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
@@ -431,11 +345,6 @@ Status SalesHistory::Forget(const std::string& path) {
         }
     }
     return std::nullopt;
-}
-
-std::string_view FileNameOf(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace vendlore

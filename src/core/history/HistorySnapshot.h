@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/history/SalesHistory.h"
+
+namespace vendlore {
+
+// Everything a selection shows at once, read in one trip to the archive's worker.
+struct SalesSnapshot {
+    SalesFilter filter;
+    SalesSummary summary;
+    std::vector<GoldBucket> soldDays;    // empty when buys alone are chosen
+    std::vector<GoldBucket> boughtDays;  // empty when sales alone are chosen
+    std::vector<int64_t> ids;            // in the table's order
+    std::vector<SalesRow> firstRows;     // the first `firstRows` of the table
+    bool anyStored = false;              // the archive holds receipts, chosen or not
+};
+
+Result<SalesSnapshot> ReadSnapshot(SalesHistory& history, const SalesFilter& filter,
+                                   SalesColumn column, bool ascending, size_t firstRows);
+
+// The best items and buyers of a selection, asked for after the rest is shown.
+struct SalesTops {
+    std::vector<ItemTotal> items;
+    std::vector<BuyerTotal> buyers;
+};
+
+Result<SalesTops> ReadTops(SalesHistory& history, const SalesFilter& filter, int count);
+
+}  // namespace vendlore

@@ -1,0 +1,88 @@
+#include "ui/sales/SalesActions.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/desktop/Dialogs.h"
+#include "services/history/SalesHistoryService.h"
+
+namespace vendlore {
+
+void ChooseExportFile(QWidget* page, std::function<void(const QString&)> chosen) {
+    const QString start =
+        QDir(QDir::homePath())
+            .filePath(
+                QStringLiteral("sales-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
+    auto* chooser = new QFileDialog(page, QStringLiteral("Export Receipts"), start,
+                                    QStringLiteral("CSV files (*.csv)"));
+    chooser->setObjectName(QStringLiteral("exportDialog"));
+    chooser->setAcceptMode(QFileDialog::AcceptSave);
+    chooser->setDefaultSuffix(QStringLiteral("csv"));
+    chooser->selectFile(start);
+    QObject::connect(chooser, &QFileDialog::fileSelected, page, std::move(chosen));
+    OpenWindowModal(chooser);
+}
+
+void WriteExport(const SalesActionControls& controls, SalesHistoryService& sales,
+                 const SalesFilter& filter, const QString& path) {
+    controls.button->setEnabled(false);
+    controls.note->setText(QStringLiteral("Exporting\u2026"));
+    controls.note->show();
+    sales.Query<bool>(
+        controls.receiver,
+        [filter,
+         file = QFile::encodeName(path).toStdString()](SalesHistory& history) -> Result<bool> {
+            if (Status written = history.ExportCsv(filter, file)) {
+                return *written;
+            }
+            return true;
+        },
+        [controls, path](Result<bool> written) {
+            controls.button->setEnabled(true);
+            if (!written) {
+                controls.note->hide();
+                ShowError(controls.window, Error{"cannot export to " + path.toStdString() + ": " +
+                                                 written.error().text});
+                return;
+            }
+            controls.note->setText(QStringLiteral("Exported to ") + QDir::toNativeSeparators(path));
+        });
+}
+
+void AskToForget(const SalesActionControls& controls, SalesHistoryService* sales) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Forget Sales History"),
+                                QStringLiteral("Delete every receipt kept in the sales history?\n\n"
+                                               "Receipts still in the mail folder are read again "
+                                               "right away."),
+                                QMessageBox::NoButton, controls.window);
+    box->setObjectName(QStringLiteral("forgetDialog"));
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* confirm =
+        box->addButton(QStringLiteral("Forget History"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmForget"));
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, controls.receiver,
+                     [controls, sales, confirm](QAbstractButton* clicked) {
+                         if (clicked != confirm || sales == nullptr) {
+                             return;
+                         }
+                         controls.button->setEnabled(false);
+                         sales->Forget(controls.receiver, [controls](Status removed) {
+                             controls.button->setEnabled(true);
+                             if (removed) {
+                                 ShowError(
+                                     controls.window,
+                                     Error{"cannot forget the sales history: " + removed->text});
+                             }
+                         });
+                     });
+    OpenWindowModal(box);
+}
+
+}  // namespace vendlore
