@@ -14,14 +14,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "platform/preferences/PreferenceKeys.h"
-#include "platform/preferences/Preferences.h"
 #include "services/history/SalesHistoryService.h"
 #include "ui/sales/SalesActions.h"
 #include "ui/sales/SalesChart.h"
 #include "ui/sales/SalesNumbers.h"
 #include "ui/sales/SalesSelectionBar.h"
 #include "ui/sales/SalesSnapshot.h"
+#include "ui/sales/SalesStatePanel.h"
 #include "ui/sales/SalesTableModel.h"
 #include "ui/sales/SalesTables.h"
 
@@ -34,20 +33,6 @@ constexpr int kChartLines = 8;  // the chart's least height, in lines of text
 
 enum Page { kUnknownPage, kEmptyPage, kContentPage };
 
-// A framed line above the page for what the archive says about itself, in plain text: it
-// names paths and errors.
-QLabel* MakeBanner(const QString& name, const QString& accessibleName) {
-    auto* banner = new QLabel;
-    banner->setObjectName(name);
-    banner->setTextFormat(Qt::PlainText);
-    banner->setWordWrap(true);
-    banner->setAccessibleName(accessibleName);
-    banner->setFrameShape(QFrame::StyledPanel);
-    banner->setMargin(banner->fontMetrics().averageCharWidth());
-    banner->hide();
-    return banner;
-}
-
 }  // namespace
 
 QWidget* salesScreen(const PageContext& context) {
@@ -57,13 +42,9 @@ QWidget* salesScreen(const PageContext& context) {
 SalesPage::SalesPage(PageContext context, QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
-      notice_(MakeBanner(QStringLiteral("historyNotice"), QStringLiteral("Sales history notice"))),
-      readOnlyBanner_(
-          MakeBanner(QStringLiteral("readOnlyBanner"), QStringLiteral("Sales history read-only"))),
+      banners_(new SalesBanners(this)),
       stack_(new QStackedWidget) {
     setObjectName(QStringLiteral("salesPage"));
-    notice_->installEventFilter(this);
-    readOnlyBanner_->installEventFilter(this);
 
     auto* unknown = new QWidget;  // until the archive first answers: nothing to flash
     stack_->insertWidget(kUnknownPage, unknown);
@@ -71,8 +52,8 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     stack_->insertWidget(kContentPage, buildContent());
 
     auto* stack = new QVBoxLayout(this);
-    stack->addWidget(notice_);
-    stack->addWidget(readOnlyBanner_);
+    stack->addWidget(banners_->notice());
+    stack->addWidget(banners_->readOnly());
     stack->addWidget(stack_, 1);
     fitToFont();
 
@@ -191,39 +172,13 @@ QSplitter* SalesPage::buildResults() {
 }
 
 QWidget* SalesPage::buildEmptyPanel() {
-    emptyTitle_ = new QLabel;
-    emptyTitle_->setObjectName(QStringLiteral("emptyTitle"));
-    emptyTitle_->setTextFormat(Qt::PlainText);
-    emptyTitle_->setAlignment(Qt::AlignHCenter);
-    emptyText_ = new QLabel;
-    emptyText_->setObjectName(QStringLiteral("emptyText"));
-    emptyText_->setTextFormat(Qt::PlainText);  // may hold an error naming a path
-    emptyText_->setWordWrap(true);
-    emptyText_->setAlignment(Qt::AlignHCenter);
-    emptyBar_ = new QProgressBar;
-    emptyBar_->setObjectName(QStringLiteral("emptyProgress"));
-    emptyBar_->setAccessibleName(QStringLiteral("Reading the mail folder"));
-    emptyBar_->setRange(0, 0);
-    emptyBar_->setFormat(QStringLiteral("%v of %m mail files"));
-    setFolder_ = new QPushButton(QStringLiteral("Set the Mail Folder\u2026"));
-    setFolder_->setObjectName(QStringLiteral("setFolderButton"));
-    setFolder_->setAccessibleName(setFolder_->text());
-    connect(setFolder_, &QPushButton::clicked, this, [this] {
+    emptyPanel_ = new SalesStatePanel;
+    connect(emptyPanel_, &SalesStatePanel::setFolderRequested, this, [this] {
         if (context_.showPage) {
             context_.showPage(QStringLiteral("settings"));
         }
     });
-
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("emptyPanel"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->addStretch(1);
-    layout->addWidget(emptyTitle_);
-    layout->addWidget(emptyText_);
-    layout->addWidget(emptyBar_);
-    layout->addWidget(setFolder_, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-    return panel;
+    return emptyPanel_;
 }
 
 void SalesPage::changeEvent(QEvent* event) {
@@ -233,28 +188,10 @@ void SalesPage::changeEvent(QEvent* event) {
     }
 }
 
-bool SalesPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && (watched == notice_ || watched == readOnlyBanner_)) {
-        fitBanners();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// A wrapped banner asks for the height of its lines at the width it has: else the window does
-// not grow for a second line, and the page's other parts are squeezed under each other.
-void SalesPage::fitBanners() {
-    for (QLabel* banner : {notice_, readOnlyBanner_}) {
-        banner->setMinimumHeight(banner->isHidden() ? 0 : banner->heightForWidth(banner->width()));
-    }
-}
-
 // Sizes that follow the text size: the appearance scale arrives as a font change.
 void SalesPage::fitToFont() {
     const QFontMetrics metrics(font());
-    QFont title = font();
-    title.setPointSizeF(title.pointSizeF() * 1.3);
-    title.setBold(true);
-    emptyTitle_->setFont(title);
+    emptyPanel_->fitToFont(font());
     chart_->setMinimumHeight(kChartLines * metrics.lineSpacing());
     scanBar_->setFixedWidth(metrics.averageCharWidth() * 12);
     const int rowHeight = metrics.height() + metrics.height() / 3;
@@ -324,9 +261,8 @@ void SalesPage::refresh() {
                 context_.sales->ScanStoredFolder();
             }
             // Said on the page, not in a dialog: every change of the selection asks again.
-            readProblem_ = snapshot ? QString()
-                                    : QStringLiteral("The sales history cannot be read: ") +
-                                          QString::fromStdString(snapshot.error().text);
+            banners_->setReadProblem(snapshot ? QString()
+                                              : QString::fromStdString(snapshot.error().text));
             showNotice();
             if (!snapshot) {
                 scanAnswerDue_ = false;
@@ -385,13 +321,13 @@ void SalesPage::requestBlock(uint64_t generation, int block, std::vector<int64_t
 }
 
 void SalesPage::scanStarted() {
-    emptyBar_->setRange(0, 0);
+    emptyPanel_->progressBar()->setRange(0, 0);
     scanBar_->setRange(0, 0);
     showState();
 }
 
 void SalesPage::scanProgressed(qint64 done, qint64 total) {
-    for (QProgressBar* bar : {emptyBar_, scanBar_}) {
+    for (QProgressBar* bar : {emptyPanel_->progressBar(), scanBar_}) {
         bar->setRange(0, static_cast<int>(std::min<qint64>(total, INT_MAX)));
         bar->setValue(static_cast<int>(std::min<qint64>(done, INT_MAX)));
     }
@@ -424,80 +360,20 @@ void SalesPage::forgotten() {
 }
 
 void SalesPage::showNotice() {
-    QStringList lines;
-    QString reason;
-    if (context_.sales != nullptr && context_.sales->notice()) {
-        lines << QString::fromStdString(context_.sales->notice()->text);
-        reason = QString::fromStdString(context_.sales->notice()->reason);
-    }
-    if (!readProblem_.isEmpty()) {
-        lines << readProblem_;
-    }
-    notice_->setText(lines.join(QLatin1Char('\n')));
-    notice_->setToolTip(reason);
-    notice_->setVisible(!lines.isEmpty());
-
-    const QString readOnly = context_.sales != nullptr ? context_.sales->readOnly() : QString();
-    readOnlyBanner_->setText(
-        readOnly.isEmpty()
-            ? QString()
-            : QStringLiteral("New mail cannot be added to the sales history: ") + readOnly);
-    readOnlyBanner_->setVisible(!readOnly.isEmpty());
-    fitBanners();
+    banners_->showFrom(context_.sales);
 }
 
 void SalesPage::showState() {
     const bool scanning = context_.sales != nullptr && context_.sales->scanning();
-    State state = State::Unknown;
-    if (context_.sales == nullptr) {
-        state = State::Unavailable;
-    } else if (anyStored_ == true) {
-        state = State::Receipts;
-    } else if (context_.preferences->String(kMailDirKey).isEmpty()) {
-        state = anyStored_.has_value() ? State::NoFolder : State::Unknown;
-    } else if (scanning || scanAnswerDue_) {
-        state = State::Reading;
-    } else if (anyStored_.has_value()) {
-        state = State::NoReceipts;
-    }
-    scanNote_->setVisible(state == State::Receipts && scanning);
-    scanBar_->setVisible(state == State::Receipts && scanning);
-    emptyBar_->setVisible(state == State::Reading);
-    setFolder_->setVisible(state == State::NoFolder);
-    switch (state) {
-        case State::Unknown: stack_->setCurrentIndex(kUnknownPage); return;
-        case State::Receipts: stack_->setCurrentIndex(kContentPage); return;
-        case State::Unavailable:
-            emptyTitle_->setText(QStringLiteral("No sales history"));
-            emptyText_->setText(QStringLiteral("The sales history is not available."));
-            break;
-        case State::NoFolder:
-            emptyTitle_->setText(QStringLiteral("No mail folder yet"));
-            emptyText_->setText(QStringLiteral(
-                "Vendlore reads your vendors' receipts from the game's DiscardedMail folder and "
-                "keeps them here. Tell it where that folder is first."));
-            break;
-        case State::Reading:
-            emptyTitle_->setText(QStringLiteral("Reading your mail\u2026"));
-            emptyText_->setText(
-                QStringLiteral("Every vendor receipt in the mail folder is being kept. This "
-                               "takes a moment only the first time."));
-            break;
-        case State::NoReceipts: {
-            emptyTitle_->setText(QStringLiteral("No receipts yet"));
-            const QString problem = context_.sales->scanProblem();
-            emptyText_->setText(
-                problem.isEmpty()
-                    ? QStringLiteral("No vendor receipts were found in the mail folder yet. "
-                                     "They show up here once the game has put vendor mail in "
-                                     "the DiscardedMail folder.")
-                    : QStringLiteral("The mail folder could not be read: ") + problem);
-            break;
-        }
-    }
-    emptyTitle_->setAccessibleName(emptyTitle_->text());
-    emptyText_->setAccessibleName(emptyText_->text());
-    stack_->setCurrentIndex(kEmptyPage);
+    const SalesPageState state =
+        ChooseSalesState(context_.sales, context_.preferences, anyStored_, scanAnswerDue_);
+    scanNote_->setVisible(state == SalesPageState::Receipts && scanning);
+    scanBar_->setVisible(state == SalesPageState::Receipts && scanning);
+    emptyPanel_->showState(state,
+                           context_.sales != nullptr ? context_.sales->scanProblem() : QString());
+    stack_->setCurrentIndex(state == SalesPageState::Unknown    ? kUnknownPage
+                            : state == SalesPageState::Receipts ? kContentPage
+                                                                : kEmptyPage);
 }
 
 void SalesPage::exportSelection() {

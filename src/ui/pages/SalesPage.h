@@ -18,8 +18,10 @@ class QTableView;
 
 namespace vendlore {
 
+class SalesBanners;
 class SalesChart;
 class SalesSelectionBar;
+class SalesStatePanel;
 class SalesTableModel;
 struct SalesSnapshot;
 
@@ -39,17 +41,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class State { Unknown, Unavailable, NoFolder, Reading, NoReceipts, Receipts };
-
     QWidget* buildContent();
     QHBoxLayout* buildSummaryRow();
     QSplitter* buildResults();
     QWidget* buildEmptyPanel();
     void fitToFont();
-    void fitBanners();
 
     void refresh();
     void showSnapshot(SalesSnapshot snapshot);
@@ -73,10 +71,8 @@ private:
     bool readAgain_ = false;
     bool scanAsked_ = false;
     std::optional<SalesFilter> shownFilter_;
-    QString readProblem_;  // why the last answer failed, shown until one succeeds
 
-    QLabel* notice_;
-    QLabel* readOnlyBanner_;  // why new mail cannot be added, while it cannot
+    SalesBanners* banners_;
     QStackedWidget* stack_;
     SalesSelectionBar* selection_;
     // Results.
@@ -93,11 +89,7 @@ private:
     QTableView* buyersView_;
     QPushButton* export_;
     QPushButton* forget_;
-    // Empty states.
-    QLabel* emptyTitle_;
-    QLabel* emptyText_;
-    QProgressBar* emptyBar_;
-    QPushButton* setFolder_;
+    SalesStatePanel* emptyPanel_;
 };
 
 }  // namespace vendlore

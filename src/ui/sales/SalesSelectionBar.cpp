@@ -25,6 +25,14 @@ SalesSelectionBar::SalesSelectionBar(QWidget* parent)
       text_(new QLineEdit),
       textSettle_(new QTimer(this)) {
     setObjectName(QStringLiteral("salesSelection"));
+    setUpChoices();
+    setUpTextSettle();
+    layOut(buildRangeRow());
+    fitToFont();
+}
+
+// The controls' names and items; each choice asks again at once.
+void SalesSelectionBar::setUpChoices() {
     period_->setObjectName(QStringLiteral("periodChoice"));
     period_->setAccessibleName(QStringLiteral("Period"));
     for (const PeriodOption& option : kPeriodOptions) {
@@ -50,7 +58,10 @@ SalesSelectionBar::SalesSelectionBar(QWidget* parent)
     text_->setAccessibleName(QStringLiteral("Filter"));
     text_->setPlaceholderText(QStringLiteral("Item, buyer, seller or location"));
     text_->setClearButtonEnabled(true);
+}
 
+// Typing asks again after a pause; Return and the clear button at once.
+void SalesSelectionBar::setUpTextSettle() {
     textSettle_->setSingleShot(true);
     textSettle_->setInterval(kTextSettleMs);
     connect(textSettle_, &QTimer::timeout, this, &SalesSelectionBar::changed);
@@ -65,8 +76,10 @@ SalesSelectionBar::SalesSelectionBar(QWidget* parent)
             now();  // the clear button
         }
     });
+}
 
-    // The range's own row, shown for a range only.
+// The range's own row, shown for a range only.
+QWidget* SalesSelectionBar::buildRangeRow() {
     auto* range = new QWidget;
     range->setObjectName(QStringLiteral("rangeRow"));
     auto* fromLabel = new QLabel(QStringLiteral("Fro&m:"));
@@ -85,7 +98,10 @@ SalesSelectionBar::SalesSelectionBar(QWidget* parent)
         range->setVisible(period_->currentData().toInt() == static_cast<int>(Period::Range));
         emit changed();
     });
+    return range;
+}
 
+void SalesSelectionBar::layOut(QWidget* range) {
     auto* periodLabel = new QLabel(QStringLiteral("&Period:"));
     periodLabel->setBuddy(period_);
     auto* ordersLabel = new QLabel(QStringLiteral("&Orders:"));
@@ -105,7 +121,6 @@ SalesSelectionBar::SalesSelectionBar(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(choices);
     layout->addWidget(range);
-    fitToFont();
 }
 
 PeriodDays SalesSelectionBar::days() const {

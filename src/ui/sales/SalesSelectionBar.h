@@ -32,6 +32,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void setUpChoices();
+    void setUpTextSettle();
+    QWidget* buildRangeRow();
+    void layOut(QWidget* range);
     void fitToFont();
 
     QComboBox* period_;
