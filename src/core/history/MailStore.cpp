@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/history/BlockHash.h"
+#include "core/history/MailStatements.h"
 #include "core/history/ReceiptFacts.h"
 #include "core/history/TextFold.h"
 #include "core/receipts/ReceiptParser.h"
@@ -62,78 +63,24 @@ std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& d
     return prepared;
 }
 
-struct MailStore::Statements {
-    sqlite::Statement findFile;
-    sqlite::Statement addFile;
-    sqlite::Statement updateFile;
-    sqlite::Statement markGone;
-    sqlite::Statement receiptsOfFile;
-    sqlite::Statement dropLinksOfFile;
-    sqlite::Statement addLink;
-    sqlite::Statement nextHolder;
-    sqlite::Statement dropLink;
-    sqlite::Statement addReceipt;
-    sqlite::Statement findReceipt;
-    sqlite::Statement giveNewKey;
-    sqlite::Statement setPosition;
-    sqlite::Statement moveReceipt;
-    sqlite::Statement dropReceipt;
-    sqlite::Statement anyOldKey;
-    sqlite::Statement addText;
-    sqlite::Statement findText;
-};
-
 struct MailStore::Found {
     int64_t id = 0;  // 0: no mail of that path is stored
     int64_t size = 0;
     int64_t mtimeNs = 0;
 };
 
-MailStore::MailStore(sqlite::Database& db) : db_(&db), s_(std::make_unique<Statements>()) {}
+MailStore::MailStore(sqlite::Database& db) : db_(&db), s_(std::make_unique<MailStatements>()) {}
 MailStore::MailStore(MailStore&&) noexcept = default;
 MailStore& MailStore::operator=(MailStore&&) noexcept = default;
 MailStore::~MailStore() = default;
 
 Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
-    MailStore store(db);
-    Statements& s = *store.s_;
-    const std::pair<sqlite::Statement*, std::string_view> all[] = {
-        {&s.findFile, "SELECT id, size, mtime_ns FROM files WHERE path = ?1 AND gone = 0"},
-        {&s.addFile, "INSERT INTO files(path, name, size, mtime_ns) VALUES (?1, ?2, ?3, ?4)"},
-        {&s.updateFile, "UPDATE files SET size = ?2, mtime_ns = ?3 WHERE id = ?1"},
-        {&s.markGone, "UPDATE files SET gone = 1 WHERE id = ?1"},
-        {&s.receiptsOfFile, "SELECT id FROM receipts WHERE file_id = ?1"},
-        {&s.dropLinksOfFile, "DELETE FROM other_holders WHERE file_id = ?1"},
-        {&s.addLink,
-         "INSERT OR IGNORE INTO other_holders(receipt_id, file_id, position)"
-         " VALUES (?1, ?2, ?3)"},
-        // A mail still present first, then the oldest.
-        {&s.nextHolder,
-         "SELECT h.file_id, h.position FROM other_holders h JOIN files f ON f.id = h.file_id"
-         " WHERE h.receipt_id = ?1 ORDER BY f.gone, h.file_id LIMIT 1"},
-        {&s.dropLink, "DELETE FROM other_holders WHERE receipt_id = ?1 AND file_id = ?2"},
-        {&s.addReceipt,
-         "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
-         " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
-         " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
-        {&s.findReceipt,
-         "SELECT id, file_id FROM receipts WHERE date = ?1 AND block_hash = ?2 AND occurrence = "
-         "?3"},
-        {&s.giveNewKey, "UPDATE receipts SET block_hash = ?2, occurrence = ?3 WHERE id = ?1"},
-        {&s.setPosition, "UPDATE receipts SET position = ?3 WHERE id = ?1 AND file_id = ?2"},
-        {&s.moveReceipt, "UPDATE receipts SET file_id = ?2, position = ?3 WHERE id = ?1"},
-        {&s.dropReceipt, "DELETE FROM receipts WHERE id = ?1"},
-        {&s.anyOldKey, "SELECT EXISTS(SELECT 1 FROM receipts WHERE occurrence < 0)"},
-        {&s.addText, "INSERT INTO texts(text, folded) VALUES (?1, ?2) ON CONFLICT DO NOTHING"},
-        {&s.findText, "SELECT id FROM texts WHERE text = ?1"},
-    };
-    for (const auto& [statement, sql] : all) {
-        Result<sqlite::Statement> prepared = sqlite::Statement::Prepare(db, sql);
-        if (!prepared) {
-            return prepared.error();
-        }
-        *statement = std::move(*prepared);
+    Result<MailStatements> statements = MailStatements::Prepare(db);
+    if (!statements) {
+        return statements.error();
     }
+    MailStore store(db);
+    *store.s_ = std::move(*statements);
     return store;
 }
 
@@ -269,7 +216,7 @@ Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(std::string_view
 // The receipts shown in the mail of `fileId` until now; its links as another holder are
 // dropped, to be made anew.
 Result<std::vector<int64_t>> MailStore::TakeReceiptsOf(int64_t fileId) {
-    Statements& s = *s_;
+    MailStatements& s = *s_;
     std::vector<int64_t> previous;
     if (fileId == 0) {
         return previous;
@@ -301,7 +248,7 @@ Status MailStore::CheckOldKeys() {
 Status MailStore::StoreReceipt(const PreparedReceipt& prepared, int64_t fileId,
                                int64_t mtimeSeconds, bool hadReceipts,
                                std::unordered_set<int64_t>& held, StoreCounts& counts) {
-    Statements& s = *s_;
+    MailStatements& s = *s_;
     const ReceiptView& r = prepared.view;
     const BlockKey& key = prepared.key;
     const int64_t occurrence = prepared.occurrence;

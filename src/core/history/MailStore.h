@@ -20,6 +20,8 @@
 
 namespace vendlore {
 
+struct MailStatements;
+
 // A receipt with what storing it needs worked out, so that the scan can do that work on
 // another thread than the writes.
 struct PreparedReceipt {
@@ -70,7 +72,6 @@ public:
     void MarkStale();
 
 private:
-    struct Statements;
     struct Found;
     struct Stored;
 
@@ -93,7 +94,7 @@ private:
                         bool hadReceipts, std::unordered_set<int64_t>& held, StoreCounts& counts);
 
     sqlite::Database* db_;
-    std::unique_ptr<Statements> s_;
+    std::unique_ptr<MailStatements> s_;
     TextIds texts_;
     bool textsStale_ = true;
     // Whether receipts under schema 1's keys are left, asked once per scan.

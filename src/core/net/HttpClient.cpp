@@ -202,6 +202,26 @@ CURLcode Perform(CURL* easy, AbortSignal* abort, bool* aborted) {
     return result;
 }
 
+// The request's URL, method, body and headers, and `transfer` as what receives the answer;
+// `headers` and the request must outlive the transfer.
+void SetRequest(CURL* handle, const HttpRequest& request, const HttpOptions& options,
+                const HeaderList& headers, Transfer& transfer) {
+    Api().easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    ConfigureConnection(handle, options);
+    Api().easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    if (request.method == "POST") {
+        Api().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                          static_cast<curl_off_t>(request.body.size()));
+        Api().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    } else {
+        Api().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    }
+    Api().easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    Api().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    Api().easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBodyData);
+    Api().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+}
+
 }  // namespace
 
 std::string HttpResponse::Header(std::string_view name) const {
@@ -234,20 +254,7 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
     const HeaderList headers = BuildHeaderList(request);
     CURL* handle = easy.get();
     Api().easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    Api().easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    ConfigureConnection(handle, options);
-    Api().easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    if (request.method == "POST") {
-        Api().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                          static_cast<curl_off_t>(request.body.size()));
-        Api().easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
-    } else {
-        Api().easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    }
-    Api().easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeaderLine);
-    Api().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    Api().easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBodyData);
-    Api().easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    SetRequest(handle, request, options, headers, transfer);
     transfer.maxBodyBytes = options.maxBodyBytes;
     transfer.abort = options.abort;
     const Clock::time_point start = Clock::now();

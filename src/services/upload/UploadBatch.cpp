@@ -143,15 +143,8 @@ UploadBatchOutcome UploadBatch::Run() {
         }
         const FileUri& entry = entries[next->index];
         from = next->index + 1;
-        if (setup_.beingWritten && setup_.beingWritten(entry.path)) {
-            LogLine("Not uploaded while it is being written:", entry.path);
+        if (!announceUpload(entry, places[next->index], mailFiles)) {
             continue;  // its close brings the next batch
-        }
-        if (events_.status) {
-            events_.status(QStringLiteral("Uploading: ") + QString::fromStdString(UriName(entry)));
-        }
-        if (events_.uploading) {
-            events_.uploading(places[next->index], mailFiles);
         }
         AbortSignal abort;
         const auto result =
@@ -159,18 +152,8 @@ UploadBatchOutcome UploadBatch::Run() {
         if (!result) {
             return outcome;
         }
-        if (const ProcessOutcome& refused = result->outcome; !refused.ok()) {
-            UploadBatchOutcome failed =
-                Failure(UploadBatchOutcome::Stage::Upload, refused.msg, refused.err, uploaded);
-            failed.status = refused.status;
-            failed.retryAfter = refused.retryAfter;
-            return failed;
-        }
-        ++uploaded;
-        if (result->stored) {
-            LogLine(result->stored->text);
-            return Failure(UploadBatchOutcome::Stage::Store, result->stored->text, std::nullopt,
-                           uploaded);
+        if (std::optional<UploadBatchOutcome> failed = countUpload(*result, uploaded)) {
+            return *failed;
         }
         if (events_.progress) {
             events_.progress(uploaded);
@@ -179,6 +162,41 @@ UploadBatchOutcome UploadBatch::Run() {
     if (aborted_) {
         return outcome;
     }
+    return finish(ledger, uploaded);
+}
+
+bool UploadBatch::announceUpload(const FileUri& entry, int place, int mailFiles) {
+    if (setup_.beingWritten && setup_.beingWritten(entry.path)) {
+        LogLine("Not uploaded while it is being written:", entry.path);
+        return false;
+    }
+    if (events_.status) {
+        events_.status(QStringLiteral("Uploading: ") + QString::fromStdString(UriName(entry)));
+    }
+    if (events_.uploading) {
+        events_.uploading(place, mailFiles);
+    }
+    return true;
+}
+
+std::optional<UploadBatchOutcome> UploadBatch::countUpload(const Uploaded& result, int& uploaded) {
+    if (const ProcessOutcome& refused = result.outcome; !refused.ok()) {
+        UploadBatchOutcome failed =
+            Failure(UploadBatchOutcome::Stage::Upload, refused.msg, refused.err, uploaded);
+        failed.status = refused.status;
+        failed.retryAfter = refused.retryAfter;
+        return failed;
+    }
+    ++uploaded;
+    if (result.stored) {
+        LogLine(result.stored->text);
+        return Failure(UploadBatchOutcome::Stage::Store, result.stored->text, std::nullopt,
+                       uploaded);
+    }
+    return std::nullopt;
+}
+
+UploadBatchOutcome UploadBatch::finish(const Ledger& ledger, int uploaded) {
     if (setup_.ledgerWrites == LedgerWrites::AtEnd) {
         if (Status stored = setup_.preferences->SetString(
                 kLedgerKey, QString::fromStdString(EncodeLedger(ledger)))) {

@@ -117,6 +117,13 @@ private:
     // ledger.
     Uploaded upload(const FileUri& entry, const std::optional<FileStamp>& before,
                     const std::string& apikey, Ledger& ledger, AbortSignal& abort);
+    // Before an upload: false for a file still being written, which waits for the next batch.
+    bool announceUpload(const FileUri& entry, int place, int mailFiles);
+    // Counts an accepted upload; the batch's outcome when the file was refused or the ledger
+    // could not be stored.
+    std::optional<UploadBatchOutcome> countUpload(const Uploaded& result, int& uploaded);
+    // After the last file: the ledger stored when it is written at the end, and the outcome.
+    UploadBatchOutcome finish(const Ledger& ledger, int uploaded);
     static Result<FileStamp> StampOf(const std::string& path);
     // From the worker: the newest text goes to the GUI thread, one wake-up for a run of skips.
     void statusFromWorker(const QString& text);

@@ -1,0 +1,50 @@
+#include "core/history/MailStatements.h"
+
+#include <string_view>
+#include <utility>
+
+namespace vendlore {
+
+Result<MailStatements> MailStatements::Prepare(sqlite::Database& db) {
+    MailStatements s;
+    const std::pair<sqlite::Statement*, std::string_view> all[] = {
+        {&s.findFile, "SELECT id, size, mtime_ns FROM files WHERE path = ?1 AND gone = 0"},
+        {&s.addFile, "INSERT INTO files(path, name, size, mtime_ns) VALUES (?1, ?2, ?3, ?4)"},
+        {&s.updateFile, "UPDATE files SET size = ?2, mtime_ns = ?3 WHERE id = ?1"},
+        {&s.markGone, "UPDATE files SET gone = 1 WHERE id = ?1"},
+        {&s.receiptsOfFile, "SELECT id FROM receipts WHERE file_id = ?1"},
+        {&s.dropLinksOfFile, "DELETE FROM other_holders WHERE file_id = ?1"},
+        {&s.addLink,
+         "INSERT OR IGNORE INTO other_holders(receipt_id, file_id, position)"
+         " VALUES (?1, ?2, ?3)"},
+        // A mail still present first, then the oldest.
+        {&s.nextHolder,
+         "SELECT h.file_id, h.position FROM other_holders h JOIN files f ON f.id = h.file_id"
+         " WHERE h.receipt_id = ?1 ORDER BY f.gone, h.file_id LIMIT 1"},
+        {&s.dropLink, "DELETE FROM other_holders WHERE receipt_id = ?1 AND file_id = ?2"},
+        {&s.addReceipt,
+         "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
+         " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
+         " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
+        {&s.findReceipt,
+         "SELECT id, file_id FROM receipts WHERE date = ?1 AND block_hash = ?2 AND occurrence = "
+         "?3"},
+        {&s.giveNewKey, "UPDATE receipts SET block_hash = ?2, occurrence = ?3 WHERE id = ?1"},
+        {&s.setPosition, "UPDATE receipts SET position = ?3 WHERE id = ?1 AND file_id = ?2"},
+        {&s.moveReceipt, "UPDATE receipts SET file_id = ?2, position = ?3 WHERE id = ?1"},
+        {&s.dropReceipt, "DELETE FROM receipts WHERE id = ?1"},
+        {&s.anyOldKey, "SELECT EXISTS(SELECT 1 FROM receipts WHERE occurrence < 0)"},
+        {&s.addText, "INSERT INTO texts(text, folded) VALUES (?1, ?2) ON CONFLICT DO NOTHING"},
+        {&s.findText, "SELECT id FROM texts WHERE text = ?1"},
+    };
+    for (const auto& [statement, sql] : all) {
+        Result<sqlite::Statement> prepared = sqlite::Statement::Prepare(db, sql);
+        if (!prepared) {
+            return prepared.error();
+        }
+        *statement = std::move(*prepared);
+    }
+    return s;
+}
+
+}  // namespace vendlore
