@@ -11,7 +11,7 @@ namespace {
 using std::chrono::seconds;
 
 TEST(RetryAfterTest, ReadsDelaySecondsAndTheThreeFormsOfHttpDate) {
-    // Sun, 06 Nov 1994 08:49:37 GMT, the example of the HTTP specification.
+    // Sun, 06 Nov 1994 08:49:37 GMT, the date RFC 9110 uses in its examples.
     const std::chrono::system_clock::time_point now{seconds(784111777)};
     const struct {
         const char* value;
