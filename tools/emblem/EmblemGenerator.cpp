@@ -92,50 +92,47 @@ void drawShadow(QPainter& painter, const QPainterPath& path, const QPointF& offs
     painter.restore();
 }
 
-void drawShield(QPainter& painter, const QPainterPath& shield) {
-    const double outer = kGoldBand + 2.0 * kOutline;
-
-    drawShadow(painter, shield, QPointF(0, 20), outer, 8, 5.0, 10);
-
-    // Field.
+void drawField(QPainter& painter, const QPainterPath& shield) {
     QLinearGradient field(0, kTop - kTopArch, 0, kPoint);
     field.setColorAt(0.0, kFieldTop);
     field.setColorAt(1.0, kFieldBottom);
     painter.setPen(Qt::NoPen);
     painter.setBrush(field);
     painter.drawPath(shield);
+}
 
-    // Soft light from the upper left across the field.
-    {
-        painter.save();
-        painter.setClipPath(shield);
-        QRadialGradient glow(QPointF(kLeft + 380.0, kTop + 260.0), 1250.0);
-        glow.setColorAt(0.0, withAlpha(Qt::white, 46));
-        glow.setColorAt(1.0, withAlpha(Qt::white, 0));
-        painter.setBrush(glow);
-        painter.drawRect(QRectF(0, 0, kWidth, kHeight));
+// Soft light from the upper left across the field, a fold down its middle and a shade inside
+// the rim. `outer`: the rim's whole width.
+void drawFieldLight(QPainter& painter, const QPainterPath& shield, double outer) {
+    painter.save();
+    painter.setClipPath(shield);
+    QRadialGradient glow(QPointF(kLeft + 380.0, kTop + 260.0), 1250.0);
+    glow.setColorAt(0.0, withAlpha(Qt::white, 46));
+    glow.setColorAt(1.0, withAlpha(Qt::white, 0));
+    painter.setBrush(glow);
+    painter.drawRect(QRectF(0, 0, kWidth, kHeight));
 
-        // Per pale: the right half a little darker, as if the shield were
-        // gently folded down its middle and lit from the left.
-        QLinearGradient pale(kCentreX - 2.0, 0, kCentreX + 2.0, 0);
-        pale.setColorAt(0.0, withAlpha(kInk, 0));
-        pale.setColorAt(1.0, withAlpha(kInk, 42));
-        painter.setBrush(pale);
-        painter.drawRect(QRectF(kCentreX - 2.0, 0, kWidth, kHeight));
+    // Per pale: the right half a little darker, as if the shield were
+    // gently folded down its middle and lit from the left.
+    QLinearGradient pale(kCentreX - 2.0, 0, kCentreX + 2.0, 0);
+    pale.setColorAt(0.0, withAlpha(kInk, 0));
+    pale.setColorAt(1.0, withAlpha(kInk, 42));
+    painter.setBrush(pale);
+    painter.drawRect(QRectF(kCentreX - 2.0, 0, kWidth, kHeight));
 
-        // A soft shade inside the rim so the field sits below it.
-        painter.setBrush(Qt::NoBrush);
-        for (int i = 0; i < 10; ++i) {
-            QPen inner(withAlpha(kInk, 9), outer + 8.0 + 7.0 * i);
-            inner.setJoinStyle(Qt::MiterJoin);
-            inner.setMiterLimit(3.0);
-            painter.setPen(inner);
-            painter.drawPath(shield);
-        }
-        painter.restore();
+    // A soft shade inside the rim so the field sits below it.
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 10; ++i) {
+        QPen inner(withAlpha(kInk, 9), outer + 8.0 + 7.0 * i);
+        inner.setJoinStyle(Qt::MiterJoin);
+        inner.setMiterLimit(3.0);
+        painter.setPen(inner);
+        painter.drawPath(shield);
     }
+    painter.restore();
+}
 
-    // Rim.
+void drawRim(QPainter& painter, const QPainterPath& shield, double outer) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(rimPen(kInk, outer));
     painter.drawPath(shield);
@@ -156,28 +153,36 @@ void drawShield(QPainter& painter, const QPainterPath& shield) {
     painter.drawPath(shield);
 }
 
-void drawCoin(QPainter& painter, const QPointF& c, double r) {
-    // Shadow cast on the field.
+void drawShield(QPainter& painter, const QPainterPath& shield) {
+    const double outer = kGoldBand + 2.0 * kOutline;
+    drawShadow(painter, shield, QPointF(0, 20), outer, 8, 5.0, 10);
+    drawField(painter, shield);
+    drawFieldLight(painter, shield, outer);
+    drawRim(painter, shield, outer);
+}
+
+// The coin's shadow on the field, its dark outline and its edge lit from the upper left. The
+// pen stays off for the rest of the coin.
+void drawCoinEdge(QPainter& painter, const QPointF& c, double r) {
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 6; ++i) {
         painter.setBrush(withAlpha(Qt::black, 14));
         painter.drawEllipse(c + QPointF(0, 26), r + 14.0 + 5.0 * i, r + 14.0 + 5.0 * i);
     }
 
-    // Dark outline.
     painter.setBrush(kInk);
     painter.drawEllipse(c, r + 16.0, r + 16.0);
 
-    // Edge: light from the upper left.
     QLinearGradient edge(c - QPointF(r, r), c + QPointF(r, r));
     edge.setColorAt(0.0, kGoldLight);
     edge.setColorAt(0.5, kGoldMid);
     edge.setColorAt(1.0, kGoldDark);
     painter.setBrush(edge);
     painter.drawEllipse(c, r, r);
+}
 
-    // Face: the reversed gradient makes the face look recessed.
-    const double face = r * 0.80;
+// The face, of radius `face`: the reversed gradient makes it look recessed.
+void drawCoinFace(QPainter& painter, const QPointF& c, double face) {
     painter.setBrush(kGoldDark);
     painter.drawEllipse(c, face + 8.0, face + 8.0);
     QLinearGradient faceGrad(c - QPointF(face, face), c + QPointF(face, face));
@@ -186,8 +191,10 @@ void drawCoin(QPainter& painter, const QPointF& c, double r) {
     faceGrad.setColorAt(1.0, QColor(0xfb, 0xdc, 0x86));
     painter.setBrush(faceGrad);
     painter.drawEllipse(c, face, face);
+}
 
-    // Beads around the edge.
+// Beads around the edge, between the rim of radius `r` and the face.
+void drawCoinBeads(QPainter& painter, const QPointF& c, double r, double face) {
     const int beads = 40;
     const double beadRing = (r + face) / 2.0 + 2.0;
     for (int i = 0; i < beads; ++i) {
@@ -198,8 +205,18 @@ void drawCoin(QPainter& painter, const QPointF& c, double r) {
         painter.setBrush(withAlpha(QColor(0xff, 0xf1, 0xc4), 190));
         painter.drawEllipse(p, 10.0, 10.0);
     }
+}
 
-    // Rising bar chart.
+// Engraved look: a light lip below-right, the shape itself in `fill`.
+void drawEngraved(QPainter& painter, const QPainterPath& path, const QBrush& fill) {
+    painter.setBrush(withAlpha(QColor(0xff, 0xf4, 0xd0), 200));
+    painter.drawPath(path.translated(5, 6));
+    painter.setBrush(fill);
+    painter.drawPath(path);
+}
+
+// A rising bar chart on a ground line, on the face of a coin of radius `r`.
+void drawCoinChart(QPainter& painter, const QPointF& c, double r) {
     const double barW = r * 0.24;
     const double gap = r * 0.10;
     const double base = c.y() + r * 0.46;
@@ -210,23 +227,23 @@ void drawCoin(QPainter& painter, const QPointF& c, double r) {
         const QRectF bar(x0 + i * (barW + gap), base - heights[i], barW, heights[i]);
         QPainterPath path;
         path.addRoundedRect(bar, 10.0, 10.0);
-        // Engraved look: a light lip below-right, the bar itself in navy.
-        painter.setBrush(withAlpha(QColor(0xff, 0xf4, 0xd0), 200));
-        painter.drawPath(path.translated(5, 6));
         QLinearGradient barGrad(bar.topLeft(), bar.bottomLeft());
         barGrad.setColorAt(0.0, QColor(0x24, 0x47, 0x80));
         barGrad.setColorAt(1.0, kNavy);
-        painter.setBrush(barGrad);
-        painter.drawPath(path);
+        drawEngraved(painter, path, barGrad);
     }
-    // Ground line.
     const QRectF ground(x0 - gap * 0.6, base + gap * 0.45, total + gap * 1.2, r * 0.07);
     QPainterPath groundPath;
     groundPath.addRoundedRect(ground, 8.0, 8.0);
-    painter.setBrush(withAlpha(QColor(0xff, 0xf4, 0xd0), 200));
-    painter.drawPath(groundPath.translated(5, 6));
-    painter.setBrush(kNavy);
-    painter.drawPath(groundPath);
+    drawEngraved(painter, groundPath, kNavy);
+}
+
+void drawCoin(QPainter& painter, const QPointF& c, double r) {
+    const double face = r * 0.80;
+    drawCoinEdge(painter, c, r);
+    drawCoinFace(painter, c, face);
+    drawCoinBeads(painter, c, r, face);
+    drawCoinChart(painter, c, r);
 }
 
 QImage drawEmblem() {

@@ -1,6 +1,17 @@
 #include "core/upload/BatchPlan.h"
 
+#include <algorithm>
+
 namespace vendlore {
+
+std::vector<FileUri> InBatchOrder(std::vector<FileUri> listing) {
+    std::sort(listing.begin(), listing.end(), [](const FileUri& a, const FileUri& b) {
+        const std::string first = UriName(a);
+        const std::string second = UriName(b);
+        return first != second ? first < second : a.path < b.path;
+    });
+    return listing;
+}
 
 bool IsMailFile(const FileUri& entry) {
     return UriExtension(entry) == ".txt";

@@ -11,7 +11,7 @@
 #include "core/files/LocalFile.h"
 #include "core/log/LineLogger.h"
 #include "platform/appearance/Theme.h"
-#include "platform/files/FileWatcher.h"
+#include "platform/files/FolderWatcher.h"
 #include "platform/log/ErrorLog.h"
 
 namespace vendlore {
@@ -42,8 +42,8 @@ AppearanceWatcher::AppearanceWatcher(std::string settingsPath, QObject* parent)
     if (Status error = MakeFolders(QFileInfo(file).absolutePath().toStdString())) {
         LogToolkitError("Settings folder cannot be watched", error);
     }
-    watcher_ = new FileWatcher(file, this);
-    connect(watcher_, &FileWatcher::settled, this, [this] { emit reloaded(!ApplyNow()); });
+    watcher_ = FolderWatcher::ForFile(file, this);
+    connect(watcher_, &FolderWatcher::changed, this, [this] { emit reloaded(!ApplyNow()); });
 }
 
 Status AppearanceWatcher::ApplyNow() {

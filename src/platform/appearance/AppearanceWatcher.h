@@ -8,7 +8,7 @@
 
 namespace vendlore {
 
-class FileWatcher;
+class FolderWatcher;
 
 // Applies the shared appearance settings file to the running application: theme, primary
 // colour and scale reach every open window, dialogs included, and every widget is repainted.
@@ -35,7 +35,7 @@ signals:
 
 private:
     std::string path_;
-    FileWatcher* watcher_ = nullptr;
+    FolderWatcher* watcher_ = nullptr;
 };
 
 }  // namespace vendlore

@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/appearance/Contrast.h"
+
 namespace vendlore {
 namespace {
 
@@ -65,31 +67,10 @@ void CaptureDesktopFontLocked(ThemeState& state) {
     }
 }
 
-double Linear(double channel) {
-    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-double RelativeLuminance(const QColor& color) {
-    return 0.2126 * Linear(color.redF()) + 0.7152 * Linear(color.greenF()) +
-           0.0722 * Linear(color.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double first = RelativeLuminance(a);
-    const double second = RelativeLuminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
 QColor Mix(const QColor& from, const QColor& to, double amount) {
     const auto blend = [amount](float a, float b) { return a + (b - a) * amount; };
     return QColor::fromRgbF(blend(from.redF(), to.redF()), blend(from.greenF(), to.greenF()),
                             blend(from.blueF(), to.blueF()));
-}
-
-// Black or white, whichever reads better on `background`.
-QColor TextOn(const QColor& background) {
-    return Contrast(Qt::black, background) >= Contrast(Qt::white, background) ? QColor(Qt::black)
-                                                                              : QColor(Qt::white);
 }
 
 // `color`, moved toward black or white just far enough to be read as text on both
@@ -97,7 +78,7 @@ QColor TextOn(const QColor& background) {
 QColor ReadableOn(const QColor& color, const QColor& background, const QColor& other) {
     constexpr double kMinimum = 4.5;
     constexpr int kSteps = 50;
-    const QColor target = TextOn(background);
+    const QColor target = InkOn(background);
     const auto readable = [&](const QColor& text) {
         return std::min(Contrast(text, background), Contrast(text, other)) >= kMinimum;
     };
@@ -184,10 +165,6 @@ bool IsLightForeground(QColor color) {
            premultiplied(rgba.blue()) < kLimit;
 }
 
-QColor InkOn(const QColor& background) {
-    return TextOn(background);
-}
-
 ThemeVariant VariantOfPalette(const QPalette& palette) {
     return RelativeLuminance(palette.color(QPalette::Window)) <
                    RelativeLuminance(palette.color(QPalette::WindowText))
@@ -244,7 +221,7 @@ QPalette MakePalette(ThemeVariant variant, QColor primary) {
             {QPalette::Dark, s.dark},
             {QPalette::Shadow, s.shadow},
             {QPalette::Highlight, highlight},
-            {QPalette::HighlightedText, TextOn(highlight)},
+            {QPalette::HighlightedText, InkOn(highlight)},
             {QPalette::Link, enabled ? link : s.disabledText},
             {QPalette::LinkVisited, enabled ? link : s.disabledText},
             {QPalette::PlaceholderText, enabled ? s.placeholder : s.disabledText},

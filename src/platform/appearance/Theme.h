@@ -35,9 +35,6 @@ QColor PrimaryColorNamed(std::string_view name);
 // below 0xAAAA: a dark colour that wants a light foreground. Alpha itself is not compared.
 bool IsLightForeground(QColor color);
 
-// Black or white, whichever stands out more on `background` (WCAG contrast).
-QColor InkOn(const QColor& background);
-
 // Dark when the palette's window colour is darker than its text colour.
 ThemeVariant VariantOfPalette(const QPalette& palette);
 // Keeps the platform's own palette for the system default theme; call before anything sets the

@@ -8,11 +8,6 @@
 namespace vendlore {
 namespace {
 
-struct EntryStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
-    bool operator==(const EntryStamp&) const = default;
-};
 using Listing = std::map<std::string, EntryStamp>;
 
 // One look at the folder: its matching entries, or why there are none to be had.
@@ -21,7 +16,7 @@ struct Look {
     Listing listing;
 };
 
-Look List(const std::string& folder, const std::string& suffix, const AbortSignal& stop) {
+Look List(const std::string& folder, const EntryFilter& filter, const AbortSignal& stop) {
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) {
@@ -36,7 +31,7 @@ Look List(const std::string& folder, const std::string& suffix, const AbortSigna
             break;
         }
         std::string name = entry.path().filename().string();
-        if (!name.ends_with(suffix)) {
+        if (!filter.matches(name)) {
             continue;
         }
         // An entry that vanished meanwhile, or cannot be looked at, counts with what is known.
@@ -47,7 +42,7 @@ Look List(const std::string& folder, const std::string& suffix, const AbortSigna
     return look;
 }
 
-// True when an entry of `now` is new or differs from `before`; removals do not count.
+// True when an entry of `now` is new or differs from `before`.
 bool AddsOrChanges(const Listing& before, const Listing& now) {
     for (const auto& [name, stamp] : now) {
         const auto known = before.find(name);
@@ -58,12 +53,21 @@ bool AddsOrChanges(const Listing& before, const Listing& now) {
     return false;
 }
 
+// True when an entry of `before` is not in `now`.
+bool Removes(const Listing& before, const Listing& now) {
+    for (const auto& entry : before) {
+        if (!now.contains(entry.first)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-FolderPoller::FolderPoller(std::string folder, std::string suffix,
-                           std::chrono::milliseconds interval, bool present, Events events)
-    : folder_(std::move(folder)),
-      suffix_(std::move(suffix)),
+FolderPoller::FolderPoller(Watched watched, std::chrono::milliseconds interval, bool present,
+                           Events events)
+    : watched_(std::move(watched)),
       interval_(interval),
       events_(std::move(events)),
       thread_([this, present] { run(present); }) {}
@@ -74,31 +78,40 @@ FolderPoller::~FolderPoller() {
 }
 
 void FolderPoller::run(bool present) {
-    std::optional<Listing> last;  // of the last look that found the folder
+    std::optional<Listing> last;
     do {
-        Look look = List(folder_, suffix_, stop_);
+        look(present, last);
         if (stop_.aborted()) {
             break;
         }
-        switch (look.found) {
-            case Look::Found::Unreadable: continue;
-            case Look::Found::Missing:
-                if (present) {
-                    post(&Events::lost);
-                }
-                present = false;
-                last.reset();
-                continue;
-            case Look::Found::Listed: break;
-        }
-        if (!present) {
-            post(&Events::appeared);
-        } else if (last && AddsOrChanges(*last, look.listing)) {
-            post(&Events::changed);
-        }
-        present = true;
-        last = std::move(look.listing);
+        post(&Events::looked);
     } while (stop_.SleepFor(interval_));
+}
+
+void FolderPoller::look(bool& present, std::optional<Listing>& last) {
+    Look look = List(watched_.folder, watched_.entries, stop_);
+    if (stop_.aborted()) {
+        return;
+    }
+    switch (look.found) {
+        case Look::Found::Unreadable: return;
+        case Look::Found::Missing:
+            if (present) {
+                post(&Events::lost);
+            }
+            present = false;
+            last.reset();
+            return;
+        case Look::Found::Listed: break;
+    }
+    if (!present) {
+        post(&Events::appeared);
+    } else if (last && (AddsOrChanges(*last, look.listing) ||
+                        (watched_.removals && Removes(*last, look.listing)))) {
+        post(&Events::changed);
+    }
+    present = true;
+    last = std::move(look.listing);
 }
 
 void FolderPoller::post(std::function<void()> Events::*event) {

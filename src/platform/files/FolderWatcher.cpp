@@ -49,8 +49,27 @@ std::string IntervalText(std::chrono::milliseconds interval) {
 
 }  // namespace
 
-FolderWatcher::FolderWatcher(QString suffix, FolderWatcherOptions options, QObject* parent)
-    : QObject(parent), suffix_(std::move(suffix)), options_(std::move(options)) {}
+FolderWatcher::FolderWatcher(EntryFilter entries, FolderWatcherOptions options, QObject* parent)
+    : QObject(parent), entries_(std::move(entries)), options_(std::move(options)) {
+    if (options_.settle > std::chrono::milliseconds::zero()) {
+        settle_ = options_.timers();
+        settle_->OnFired([this] { emit changed(); });
+    }
+}
+
+FolderWatcherOptions FolderWatcher::FileOptions() {
+    return {.settle = kFileSettle, .reportRemovals = true};
+}
+
+FolderWatcher* FolderWatcher::ForFile(const QString& path, QObject* parent,
+                                      FolderWatcherOptions options) {
+    const QFileInfo file(path);
+    auto* watcher =
+        new FolderWatcher(EntryFilter::Named(QFile::encodeName(file.fileName()).toStdString()),
+                          std::move(options), parent);
+    (void)watcher->Watch(file.absolutePath());
+    return watcher;
+}
 
 FolderWatcher::~FolderWatcher() {
     Stop();
@@ -61,6 +80,9 @@ bool FolderWatcher::watching() const {
 }
 
 void FolderWatcher::Stop() {
+    if (settle_) {
+        settle_->Stop();
+    }
     closeInotify();
     poller_.reset();
     unclosed_.clear();
@@ -81,6 +103,15 @@ void FolderWatcher::closeInotify() {
     }
 #endif
     wd_ = -1;
+    entryWd_ = -1;
+}
+
+void FolderWatcher::noteChange() {
+    if (settle_) {
+        settle_->Start(options_.settle);  // anew: the burst goes on
+    } else {
+        emit changed();
+    }
 }
 
 Status FolderWatcher::startPolling(const std::string& reason) {
@@ -88,19 +119,26 @@ Status FolderWatcher::startPolling(const std::string& reason) {
     const Status missing = LookAt(folder_);
     state_ = missing ? State::PolledMissing : State::Polled;
     FolderPoller::Events events;
-    events.changed = [this] { emit changed(); };
+    events.changed = [this] { noteChange(); };
     events.lost = [this] {
         state_ = State::PolledMissing;
+        if (options_.reportRemovals) {
+            noteChange();
+        }
         emit lost();
     };
     events.appeared = [this] {
         state_ = State::Polled;
         emit appeared();
+        if (options_.reportRemovals) {
+            noteChange();
+        }
     };
+    events.looked = [this] { emit looked(); };
     const QByteArray path = QFile::encodeName(folder_);
-    poller_ =
-        std::make_unique<FolderPoller>(path.toStdString(), QFile::encodeName(suffix_).toStdString(),
-                                       options_.pollInterval, !missing, std::move(events));
+    poller_ = std::make_unique<FolderPoller>(
+        FolderPoller::Watched{path.toStdString(), entries_, options_.reportRemovals},
+        options_.pollInterval, !missing, std::move(events));
     if (!reason.empty()) {
         LogLine("Watching", path.toStdString(), "by reading it every",
                 IntervalText(options_.pollInterval) + ":", "the system refused a watch:", reason);
@@ -118,6 +156,9 @@ constexpr uint32_t kEntryEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_MO
 // An entry that goes is no longer being written; that alone is no change to report.
 constexpr uint32_t kEntryGone = IN_DELETE | IN_MOVED_FROM;
 constexpr uint32_t kWatchedGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+// The one entry named alone, watched itself: what a link's target goes through.
+constexpr uint32_t kEntrySelf =
+    IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 // A path has few components; only a folder made and removed over and over could go on longer.
 constexpr int kMostRounds = 64;
 
@@ -147,14 +188,43 @@ Status FolderWatcher::Watch(const QString& folder) {
     }
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &FolderWatcher::readEvents);
-    return follow();
+    Status followed = follow();
+    watchEntry();
+    return followed;
 }
 
 void FolderWatcher::removeWatch() {
+    // Each fails harmlessly for a watch the kernel dropped.
+    if (entryWd_ >= 0) {
+        ::inotify_rm_watch(fd_, entryWd_);
+        entryWd_ = -1;
+    }
     if (wd_ >= 0) {
-        ::inotify_rm_watch(fd_, wd_);  // fails harmlessly for a watch the kernel dropped
+        ::inotify_rm_watch(fd_, wd_);
         wd_ = -1;
     }
+}
+
+void FolderWatcher::watchEntry() {
+    if (!entries_.wholeName) {
+        return;
+    }
+    int wd = -1;
+    if (state_ == State::Watched) {
+        const QByteArray path =
+            QFile::encodeName(folder_) + '/' + QByteArray::fromStdString(entries_.text);
+        // Added to, never in place of, what a watch on the same file has: a link back to the
+        // folder must not change the folder's watch.
+        wd = ::inotify_add_watch(fd_, path.constData(), kEntrySelf | IN_MASK_ADD);
+        if (wd == wd_) {
+            wd = -1;  // the folder's own watch sees it
+        }
+    }
+    // A replaced entry is another file: its watch goes, the new one's comes.
+    if (wd != entryWd_ && entryWd_ >= 0) {
+        ::inotify_rm_watch(fd_, entryWd_);
+    }
+    entryWd_ = wd;
 }
 
 Status FolderWatcher::follow() {
@@ -204,14 +274,15 @@ Status FolderWatcher::follow() {
 }
 
 void FolderWatcher::readEvents() {
-    alignas(inotify_event) char buffer[16 * 1024];
-    const QByteArray suffix = QFile::encodeName(suffix_);
-    const QByteArray awaited = QFile::encodeName(awaited_);
-    const Clock::time_point now = options_.now();
     const bool wasAwaited = state_ == State::Awaited;
-    bool matched = false;
-    bool gone = false;
-    bool lookAgain = false;
+    report(readQueue(), wasAwaited);
+}
+
+FolderWatcher::EventsRead FolderWatcher::readQueue() {
+    alignas(inotify_event) char buffer[16 * 1024];
+    const bool awaited = state_ == State::Awaited;
+    const Clock::time_point now = options_.now();
+    EventsRead read;
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, sizeof buffer);
         if (got <= 0) {
@@ -220,47 +291,68 @@ void FolderWatcher::readEvents() {
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            const uint32_t mask = event->mask;
-            if ((mask & IN_Q_OVERFLOW) != 0) {
-                // Names were lost: assume one of ours was among them.
-                (wasAwaited ? lookAgain : matched) = true;
-                continue;
-            }
-            if (event->wd != wd_) {
-                continue;  // left from a watch given up
-            }
-            const QByteArray name = event->len > 0 ? QByteArray(event->name) : QByteArray();
-            if (wasAwaited) {
-                lookAgain = lookAgain || (mask & kWatchedGone) != 0 || name == awaited;
-                continue;
-            }
-            if ((mask & kWatchedGone) != 0) {
-                gone = true;
-                continue;
-            }
-            if (name.isEmpty() || !name.endsWith(suffix)) {
-                continue;
-            }
-            const QString entry = QFile::decodeName(name);
-            if ((mask & (IN_CLOSE_WRITE | IN_MOVED_TO | kEntryGone)) != 0) {
-                unclosed_.erase(entry);
-            } else if ((mask & (IN_MODIFY | IN_CREATE)) != 0 && (mask & IN_ISDIR) == 0) {
-                unclosed_[entry] = now;  // a writer holds it open
-            }
-            matched = matched || (mask & kEntryEvents) != 0;
+            takeEvent(*event, awaited, now, read);
         }
     }
-    if (gone) {
+    return read;
+}
+
+void FolderWatcher::takeEvent(const inotify_event& event, bool awaited, Clock::time_point now,
+                              EventsRead& read) {
+    const uint32_t mask = event.mask;
+    if ((mask & IN_Q_OVERFLOW) != 0) {
+        // Names were lost: assume one of ours was among them.
+        (awaited ? read.lookAgain : read.matched) = true;
+        return;
+    }
+    if (entryWd_ >= 0 && event.wd == entryWd_) {
+        read.matched = true;  // the named entry itself (or its link's target) changed or went
+        return;
+    }
+    if (event.wd != wd_) {
+        return;  // left from a watch given up
+    }
+    const QByteArray name = event.len > 0 ? QByteArray(event.name) : QByteArray();
+    if (awaited) {
+        read.lookAgain =
+            read.lookAgain || (mask & kWatchedGone) != 0 || name == QFile::encodeName(awaited_);
+        return;
+    }
+    if ((mask & kWatchedGone) != 0) {
+        read.gone = true;
+        return;
+    }
+    if (!entries_.matches(std::string_view(name.constData(), static_cast<size_t>(name.size())))) {
+        return;
+    }
+    if (options_.trackUnclosed) {
+        noteWriter(QFile::decodeName(name), mask, now);
+    }
+    const uint32_t reported = kEntryEvents | (options_.reportRemovals ? kEntryGone : 0U);
+    read.matched = read.matched || (mask & reported) != 0;
+}
+
+void FolderWatcher::noteWriter(const QString& entry, uint32_t mask, Clock::time_point now) {
+    if ((mask & (IN_CLOSE_WRITE | IN_MOVED_TO | kEntryGone)) != 0) {
+        unclosed_.erase(entry);
+    } else if ((mask & (IN_MODIFY | IN_CREATE)) != 0 && (mask & IN_ISDIR) == 0) {
+        unclosed_[entry] = now;  // a writer holds it open
+    }
+}
+
+void FolderWatcher::report(const EventsRead& read, bool wasAwaited) {
+    if (read.gone) {
         unclosed_.clear();
     }
-    if (gone || lookAgain) {
+    if (read.gone || read.lookAgain) {
         follow();  // the folder, when it is there again, or the nearest parent
     }
-    const bool appearedNow = (gone || wasAwaited) && state_ == State::Watched;
-    if (matched) {
-        emit changed();
+    watchEntry();  // again: a replaced entry is another file
+    const bool appearedNow = (read.gone || wasAwaited) && state_ == State::Watched;
+    if (read.matched || (options_.reportRemovals && (read.gone || appearedNow))) {
+        noteChange();
     }
-    if (gone) {
+    if (read.gone) {
         emit lost();
     }
     if (appearedNow) {
@@ -277,6 +369,8 @@ Status FolderWatcher::Watch(const QString& folder) {
 }
 
 void FolderWatcher::removeWatch() {}
+
+void FolderWatcher::watchEntry() {}
 
 Status FolderWatcher::follow() {
     return std::nullopt;

@@ -16,7 +16,7 @@
 #include "core/files/ReplacementFile.h"
 #include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
-#include "platform/files/FileWatcher.h"
+#include "platform/files/FolderWatcher.h"
 
 namespace vendlore {
 namespace {
@@ -92,8 +92,8 @@ Preferences::Preferences(PreferencesFile file, QObject* parent)
             MakeFolders(QFile::encodeName(QFileInfo(path_).absolutePath()).toStdString())) {
         LogLine("Preferences: the file cannot be watched:", error->text);
     }
-    watcher_ = new FileWatcher(path_, this);
-    connect(watcher_, &FileWatcher::settled, this, &Preferences::OnWatchEvent);
+    watcher_ = FolderWatcher::ForFile(path_, this);
+    connect(watcher_, &FolderWatcher::changed, this, &Preferences::OnWatchEvent);
 }
 
 QString Preferences::PathFor(const QString& appId) {

@@ -13,7 +13,7 @@
 
 namespace vendlore {
 
-class FileWatcher;
+class FolderWatcher;
 
 // Names the preferences file directly, in place of the one for an application identifier.
 struct PreferencesFile {
@@ -73,7 +73,7 @@ private:
     nlohmann::json values_ = nlohmann::json::object();
     std::optional<Error> damage_;
     std::optional<Error> keepFile_;  // why the file must not be written over
-    FileWatcher* watcher_ = nullptr;
+    FolderWatcher* watcher_ = nullptr;
 };
 
 }  // namespace vendlore

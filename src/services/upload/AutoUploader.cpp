@@ -29,6 +29,12 @@ QString ReasonOf(const UploadBatchOutcome& outcome) {
     return QString::fromStdString(reason);
 }
 
+// A mail still held open by its writer keeps the batch waiting: the watch tells which.
+FolderWatcherOptions MailWatch(FolderWatcherOptions options) {
+    options.trackUnclosed = true;
+    return options;
+}
+
 }  // namespace
 
 AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadBatchSetup batch,
@@ -38,7 +44,7 @@ AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadB
       preferences_(preferences),
       batch_(std::move(batch)),
       timings_(std::move(timings)),
-      watcher_(new FolderWatcher(QStringLiteral(".txt"), timings_.watch, this)),
+      watcher_(new FolderWatcher(EntryFilter::EndingIn(".txt"), MailWatch(timings_.watch), this)),
       quiet_(timings_.timers()),
       retry_(timings_.timers()),
       serviceWait_(timings_.timers()) {

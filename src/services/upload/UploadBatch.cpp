@@ -103,7 +103,7 @@ bool UploadBatch::setupAndList(UploadBatchOutcome& outcome, std::string& apikey,
                           "cannot read the DiscardMail folder " + folderText, listing->error(), 0);
         return false;
     }
-    entries = listing->value();
+    entries = InBatchOrder(listing->value());
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/appearance/Theme.h"
+#include "platform/appearance/Contrast.h"
 #include "ui/widgets/Activation.h"
 
 namespace vendlore {

@@ -6,8 +6,8 @@
 
 #include "platform/desktop/Browser.h"
 #include "platform/log/ErrorLog.h"
+#include "ui/pages/FetchNews.h"
 #include "ui/resources/Resources.h"
-#include "ui/shell/FetchNews.h"
 #include "ui/widgets/LinkLabel.h"
 #include "ui/widgets/LogoView.h"
 #include "ui/widgets/MessageGrid.h"

@@ -19,8 +19,8 @@
 #include "services/history/SalesHistoryService.h"
 #include "services/upload/AutoUploader.h"
 #include "services/upload/UploadQueue.h"
+#include "ui/pages/FetchNews.h"
 #include "ui/resources/DecodeImage.h"
-#include "ui/shell/FetchNews.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Metadata.h"
 #include "vendlore/BuildConfig.h"
@@ -129,30 +129,38 @@ UploadBatchSetup AutoUploadSetup(const PageContext& context) {
 
 Client::Client(Preferences& preferences, const ClientStart& start)
     : preferences_(preferences), start_(start) {
-    PageContext context = PageContext::FromBuild(preferences);
-    context.release = start.release;
-    context.upload = start.upload;
-    if (start.pageServices) {
-        start.pageServices(context);
+    makeParts();
+    showAutoUploadInTray();
+    feedSalesArchive();
+    letTrayReachWindow();
+}
+
+void Client::makeParts() {
+    PageContext context = PageContext::FromBuild(preferences_);
+    context.release = start_.release;
+    context.upload = start_.upload;
+    if (start_.pageServices) {
+        start_.pageServices(context);
     }
     // These outlive the window and its pages, which only point at them. Ending, the archive
     // stops a scan at the next mail file.
-    sales_ = std::make_unique<SalesHistoryService>(HistoryPath(build::kAppId), preferences);
+    sales_ = std::make_unique<SalesHistoryService>(HistoryPath(build::kAppId), preferences_);
     context.sales = sales_.get();
     uploads_ = std::make_unique<UploadQueue>();
-    autoUpload_ = std::make_unique<AutoUploader>(*uploads_, preferences, AutoUploadSetup(context),
-                                                 start.autoUploadTimings);
+    autoUpload_ = std::make_unique<AutoUploader>(*uploads_, preferences_, AutoUploadSetup(context),
+                                                 start_.autoUploadTimings);
     context.uploads = uploads_.get();
     context.autoUpload = autoUpload_.get();
     tray_ = std::make_unique<TrayIcon>(
-        preferences, start.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()),
-        start.notify);
+        preferences_, start_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()),
+        start_.notify);
     // Shown before the stored page is built: the window draws while that page fetches its news.
     window_ = std::make_unique<MainWindow>(std::move(context), nullptr, false);
-    MainWindow& window = *window_;
+}
+
+void Client::showAutoUploadInTray() {
     TrayIcon& tray = *tray_;
     AutoUploader& autoUpload = *autoUpload_;
-
     tray.setAutoUpload(autoUpload.enabled());
     tray.setToolTip(autoUpload.toolTip());
     QObject::connect(&autoUpload, &AutoUploader::enabledChanged, &tray, &TrayIcon::setAutoUpload);
@@ -160,7 +168,9 @@ Client::Client(Preferences& preferences, const ClientStart& start)
                      [&tray, &autoUpload] { tray.setToolTip(autoUpload.toolTip()); });
     QObject::connect(&autoUpload, &AutoUploader::failed, &tray, &TrayIcon::notifyFailure);
     QObject::connect(&tray, &TrayIcon::uploadNowRequested, &autoUpload, &AutoUploader::uploadNow);
+}
 
+void Client::feedSalesArchive() {
     // The archive reads what each batch and each change of the folder may have brought.
     SalesHistoryService& sales = *sales_;
     QObject::connect(uploads_.get(), &UploadQueue::batchFinished, &sales,
@@ -169,9 +179,13 @@ Client::Client(Preferences& preferences, const ClientStart& start)
                              sales.ScanStoredFolder();  // an aborted batch means the client ends
                          }
                      });
-    QObject::connect(&autoUpload, &AutoUploader::folderChanged, &sales,
+    QObject::connect(autoUpload_.get(), &AutoUploader::folderChanged, &sales,
                      &SalesHistoryService::ScanStoredFolder);
+}
 
+void Client::letTrayReachWindow() {
+    MainWindow& window = *window_;
+    TrayIcon& tray = *tray_;
     // The main window ends the program itself when closing it should; with the tray the client
     // runs on with no window open, and a dialog closed then must not end it.
     quitOnLastWindowClosed_ = QApplication::quitOnLastWindowClosed();
@@ -188,8 +202,8 @@ Client::Client(Preferences& preferences, const ClientStart& start)
             BringToFront(window);
         }
     });
-    if (start.instance != nullptr) {
-        QObject::connect(start.instance, &SingleInstance::showRequested, &window, [&window] {
+    if (start_.instance != nullptr) {
+        QObject::connect(start_.instance, &SingleInstance::showRequested, &window, [&window] {
             LogLine("Brought to the front by a second start");
             BringToFront(window);
         });

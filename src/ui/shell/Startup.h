@@ -71,6 +71,12 @@ public:
     SalesHistoryService& sales() { return *sales_; }
 
 private:
+    // The services, the tray icon and the main window, with the pages' context.
+    void makeParts();
+    void showAutoUploadInTray();
+    void feedSalesArchive();
+    // Closing to the tray, opening and quitting from it, a second start.
+    void letTrayReachWindow();
     void startUpNotices();
 
     Preferences& preferences_;

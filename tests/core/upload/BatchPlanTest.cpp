@@ -22,6 +22,40 @@ TEST(BatchPlan, TakesOnlyTxtEntriesForMailFiles) {
     }
 }
 
+std::vector<std::string> PathsOf(const std::vector<FileUri>& listing) {
+    std::vector<std::string> paths;
+    for (const FileUri& entry : listing) {
+        paths.push_back(entry.path);
+    }
+    return paths;
+}
+
+// The batch's order is its own, not whatever order the folder happened to be listed in.
+TEST(BatchPlan, TakesTheListingByNameInByteOrder) {
+    const struct {
+        const char* name;
+        std::vector<FileUri> listing;
+        std::vector<std::string> order;
+    } rows[] = {
+        {"reversed",
+         {{"/d/c.txt"}, {"/d/b.txt"}, {"/d/a.txt"}},
+         {"/d/a.txt", "/d/b.txt", "/d/c.txt"}},
+        {"upper case before lower",
+         {{"/d/a.txt"}, {"/d/B.txt"}, {"/d/_.txt"}},
+         {"/d/B.txt", "/d/_.txt", "/d/a.txt"}},
+        {"a name before its longer forms",
+         {{"/d/a.txt.gz"}, {"/d/a.txt"}, {"/d/a"}},
+         {"/d/a", "/d/a.txt", "/d/a.txt.gz"}},
+        {"bytes, not digits' values",
+         {{"/d/10.txt"}, {"/d/9.txt"}, {"/d/1.txt"}},
+         {"/d/1.txt", "/d/10.txt", "/d/9.txt"}},
+        {"empty", {}, {}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PathsOf(InBatchOrder(row.listing)), row.order) << row.name;
+    }
+}
+
 TEST(BatchPlan, NumbersMailFilesInListingOrderAndPassesOverTheRest) {
     const std::vector<FileUri> listing = {{"/d/a.txt"}, {"/d/b.log"}, {"/d/c.txt"},
                                           {"/d/sub"},   {"/d/e.txt"}, {"/d/f.TXT"}};

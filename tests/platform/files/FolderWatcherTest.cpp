@@ -6,14 +6,15 @@
 #include <utime.h>
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "gui_support/ManualClock.h"
 #include "gui_support/WaitUntil.h"
 #include "support/CaptureStderr.h"
 #include "support/FileLimitReached.h"
@@ -44,7 +45,7 @@ public:  // the rows reach in
 
     test::TempDir dir_{"vendlore-folderwatch"};
     const std::string folder_ = dir_.Path("DiscardedMail");
-    FolderWatcher watcher_{QStringLiteral(".txt")};
+    FolderWatcher watcher_{EntryFilter::EndingIn(".txt"), {.trackUnclosed = true}};
 };
 
 TEST_F(FolderWatcherTest, ReportsMailThatAppearsOrChangesAndNothingElse) {
@@ -250,11 +251,12 @@ TEST_F(FolderWatcherTest, TellsWhichMailIsWrittenToAndNotClosedYet) {
 
 TEST_F(FolderWatcherTest, WhereTheKernelRefusesAWatchTheListingIsReadInTurn) {
     std::filesystem::remove_all(folder_);
-    FolderWatcher watcher(QStringLiteral(".txt"),
+    FolderWatcher watcher(EntryFilter::EndingIn(".txt"),
                           {.pollInterval = 100ms, .openInotify = test::InotifyAtTheFileLimit});
     QSignalSpy appeared(&watcher, &FolderWatcher::appeared);
     QSignalSpy changed(&watcher, &FolderWatcher::changed);
     QSignalSpy lost(&watcher, &FolderWatcher::lost);
+    QSignalSpy looked(&watcher, &FolderWatcher::looked);
     test::CaptureStderr log;
     const Status missing = watcher.Watch(QString::fromStdString(folder_));
     ASSERT_TRUE(missing.has_value());
@@ -292,7 +294,11 @@ TEST_F(FolderWatcherTest, WhereTheKernelRefusesAWatchTheListingIsReadInTurn) {
         if (row.reported) {
             EXPECT_TRUE(WaitUntil([&] { return !changed.isEmpty(); }));
         } else {
-            QTest::qWait(5 * 100);
+            // The look under way at the change may have listed before it; the one after that
+            // began later for certain.
+            test::ProcessPendingEvents();
+            const qsizetype before = looked.size();
+            ASSERT_TRUE(WaitUntil([&] { return looked.size() >= before + 2; }));
             EXPECT_TRUE(changed.isEmpty());
         }
     }
@@ -301,6 +307,95 @@ TEST_F(FolderWatcherTest, WhereTheKernelRefusesAWatchTheListingIsReadInTurn) {
     EXPECT_TRUE(WaitUntil([&] { return !lost.isEmpty(); }));
     EXPECT_FALSE(watcher.watching());
     EXPECT_EQ(log.Lines().size(), 1u);  // one line, however long it polls
+}
+
+// One file, watched as the preferences and the appearance settings watch theirs.
+class OneFileWatchTest : public ::testing::Test {
+protected:
+    void Replace(const std::string& bytes) const {
+        dir.Write("f.new", bytes);
+        ASSERT_EQ(std::rename(dir.Path("f.new").c_str(), path.c_str()), 0);
+    }
+    void Rewrite(const std::string& bytes) const {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::unique_ptr<FolderWatcher> WatchFile(
+        FolderWatcherOptions options = FolderWatcher::FileOptions()) const {
+        return std::unique_ptr<FolderWatcher>(
+            FolderWatcher::ForFile(QString::fromStdString(path), nullptr, std::move(options)));
+    }
+
+    test::TempDir dir{"vendlore-filewatch"};
+    const std::string path = dir.Path("f.json");
+};
+
+TEST_F(OneFileWatchTest, EachKindOfChangeIsReportedAgainAndAgain) {
+    const std::unique_ptr<FolderWatcher> watcher = WatchFile();
+    QSignalSpy settled(watcher.get(), &FolderWatcher::changed);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"made", [&] { Rewrite("1"); }},
+        {"rewritten in place", [&] { Rewrite("2"); }},
+        {"replaced", [&] { Replace("3"); }},
+        // Only seen if the replaced file was watched again.
+        {"rewritten after a replace", [&] { Rewrite("4"); }},
+        {"replaced again", [&] { Replace("5"); }},
+        {"removed", [&] { std::filesystem::remove(path); }},
+        {"made again", [&] { Rewrite("6"); }},
+        {"rewritten", [&] { Rewrite("7"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        settled.clear();
+        row.change();
+        EXPECT_TRUE(WaitUntil([&] { return !settled.isEmpty(); }));
+    }
+}
+
+TEST_F(OneFileWatchTest, ABurstOfWritesIsReportedOnceAfterItSettles) {
+    Rewrite("0");
+    test::ManualClock clock;
+    FolderWatcherOptions options = FolderWatcher::FileOptions();
+    options.timers = clock.Timers();
+    const std::unique_ptr<FolderWatcher> watcher = WatchFile(std::move(options));
+    QSignalSpy settled(watcher.get(), &FolderWatcher::changed);
+    // Truncate, then write in parts, then replace, each step sooner after the one before than
+    // the settle time.
+    const auto appendPart = [&](int part) {
+        return [this, part] { std::ofstream(path, std::ios::binary | std::ios::app) << part; };
+    };
+    const std::function<void()> steps[] = {
+        [&] { Rewrite(""); }, appendPart(0), appendPart(1),
+        appendPart(2),        appendPart(3), [&] { Replace("{}"); },
+    };
+    const auto sooner = FolderWatcher::kFileSettle / 2;
+    for (const auto& step : steps) {
+        step();
+        ReadQueuedEvents();
+        clock.Advance(sooner);
+        EXPECT_TRUE(settled.isEmpty());
+    }
+    ASSERT_TRUE(clock.AdvanceUntil([&] { return !settled.isEmpty(); }, sooner));
+    clock.Advance(5 * FolderWatcher::kFileSettle);
+    EXPECT_EQ(settled.size(), 1);
+}
+
+// A user who keeps the file elsewhere links it into place; writes there are seen as well.
+TEST_F(OneFileWatchTest, AFileBehindALinkIsFollowedToWhereItIs) {
+    const std::string kept = dir.Path("elsewhere/kept.json");
+    std::filesystem::create_directories(dir.Path("elsewhere"));
+    std::ofstream(kept) << "0";
+    std::filesystem::create_symlink(kept, path);
+    const std::unique_ptr<FolderWatcher> watcher = WatchFile();
+    QSignalSpy settled(watcher.get(), &FolderWatcher::changed);
+    for (const char* content : {"1", "2"}) {
+        SCOPED_TRACE(content);
+        settled.clear();
+        std::ofstream(kept, std::ios::binary | std::ios::trunc) << content;
+        EXPECT_TRUE(WaitUntil([&] { return !settled.isEmpty(); }));
+    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
-#include "platform/files/FileWatcher.h"
+#include "platform/files/FolderWatcher.h"
 #include "platform/preferences/Preferences.h"
 #include "support/CaptureStderr.h"
 
@@ -51,9 +51,9 @@ void RewriteFile(const QString& path, const std::string& bytes) {
     out << bytes.substr(bytes.size() / 2) << std::flush;
 }
 
-// The watcher the preferences follow their file with; its settled() reaches them first.
-FileWatcher* WatcherOf(Preferences& prefs) {
-    FileWatcher* watcher = prefs.findChild<FileWatcher*>();
+// The watcher the preferences follow their file with; its changed() reaches them first.
+FolderWatcher* WatcherOf(Preferences& prefs) {
+    FolderWatcher* watcher = prefs.findChild<FolderWatcher*>();
     EXPECT_NE(watcher, nullptr);
     return watcher;
 }
@@ -470,7 +470,7 @@ TEST_F(PreferencesWatch, BrokenOutsideContentKeepsValues) {
         Preferences prefs{PreferencesFile{path}};
         QSignalSpy changed(&prefs, &Preferences::changed);
 
-        QSignalSpy settled(WatcherOf(prefs), &FileWatcher::settled);
+        QSignalSpy settled(WatcherOf(prefs), &FolderWatcher::changed);
         ReplaceFile(path, content);
         // The preferences read the file when their watcher settles, before the spy hears of it.
         ASSERT_TRUE(settled.wait(20'000));
@@ -486,7 +486,7 @@ TEST_F(PreferencesWatch, BrokenOutsideContentKeepsValues) {
 TEST_F(PreferencesWatch, OwnWritesAreNotReportedAsOutsideChanges) {
     Preferences prefs{PreferencesFile{PathOf("p.json")}};
     QSignalSpy changed(&prefs, &Preferences::changed);
-    QSignalSpy settled(WatcherOf(prefs), &FileWatcher::settled);
+    QSignalSpy settled(WatcherOf(prefs), &FolderWatcher::changed);
     ASSERT_TRUE(Ok(prefs.SetString("theme", "dark")));
     ASSERT_TRUE(settled.wait(20'000));  // the write was seen and read back
     EXPECT_EQ(changed.count(), 0);

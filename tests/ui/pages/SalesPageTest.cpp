@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -362,8 +363,12 @@ TEST_F(SalesPageTest, CancellingForgetKeepsEverything) {
         box = window_.findChild<QMessageBox*>("forgetDialog");
         return box != nullptr && box->isVisible();
     }));
+    const QPointer<QMessageBox> asked(box);
     QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return asked.isNull() || !asked->isVisible(); }));
+    test::ProcessPendingEvents();
+    // Forgetting would have begun at the click, with the button held until it is done.
+    EXPECT_TRUE(Find<QPushButton>("forgetButton")->isEnabled());
     EXPECT_EQ(Shown(), "(content)");
     EXPECT_TRUE(std::filesystem::exists(Database()));
 }

@@ -1,4 +1,4 @@
-#include "ui/shell/FetchNews.h"
+#include "ui/pages/FetchNews.h"
 
 #include "platform/desktop/BlockingCall.h"
 
