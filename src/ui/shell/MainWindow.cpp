@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,11 +77,20 @@ MainWindow::MainWindow(PageContext context, QWidget* parent, bool selectStoredPa
     split_->setChildrenCollapsible(false);
     split_->addWidget(navigation_);
     split_->addWidget(pageArea_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
     setCentralWidget(split_);
 
     resize(kWidth, kHeight);
     const int left = static_cast<int>(kWidth * kDividerAt);
     split_->setSizes({left, kWidth - left});
+}
+
+// Never taller or wider than the screen's free area, whatever the pages would like.
+QSize MainWindow::sizeHint() const {
+    const QScreen* shown = screen();
+    const QSize wanted = QMainWindow::sizeHint();
+    return shown != nullptr ? wanted.boundedTo(shown->availableGeometry().size()) : wanted;
 }
 
 void MainWindow::selectStoredPage() {

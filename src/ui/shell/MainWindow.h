@@ -30,6 +30,8 @@ public:
 
     PageArea* pageArea() const { return pageArea_; }
 
+    QSize sizeHint() const override;
+
     // Opens a further, independent appearance window.
     QWidget* openAppearanceWindow();
 
