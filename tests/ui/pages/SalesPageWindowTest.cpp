@@ -239,9 +239,12 @@ TEST_F(SalesPageWindow, MaximisedTheTreeFillsItsSideAndTheTablesTheirWidth) {
     }
 }
 
-// Every control a user can reach, and every button, carries a name a screen reader says.
+// Every control a user can reach, and every button, carries a name a screen reader says; the
+// filter's clear button too, shown once there is text to clear.
 TEST_F(SalesPageWindow, EveryReachableControlHasAnAccessibleName) {
     ShowWindow();
+    QTest::keyClicks(Page()->findChild<QLineEdit*>(QStringLiteral("salesFilter")), "Rope");
+    Settle();
     std::vector<std::string> unnamed;
     for (QWidget* widget : Page()->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(Page())) {
