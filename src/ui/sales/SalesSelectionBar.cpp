@@ -25,7 +25,7 @@ QWidget* Labelled(const QString& text, QWidget* control) {
     auto* layout = new QHBoxLayout(pair);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label);
-    layout->addWidget(control, 1);
+    layout->addWidget(control);
     return pair;
 }
 
