@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -73,14 +74,14 @@ QColor Mix(const QColor& from, const QColor& to, double amount) {
                             blend(from.blueF(), to.blueF()));
 }
 
-// `color`, moved toward black or white just far enough to be read as text on both
-// backgrounds, which lie on the same side of mid-grey.
-QColor ReadableOn(const QColor& color, const QColor& background, const QColor& other) {
-    constexpr double kMinimum = 4.5;
+// `color`, moved toward black or white just far enough to reach `minimum` contrast on both
+// backgrounds, which lie on the same side of mid-grey (4.5 is what text needs).
+QColor ReadableOn(const QColor& color, const QColor& background, const QColor& other,
+                  double minimum = 4.5) {
     constexpr int kSteps = 50;
     const QColor target = InkOn(background);
     const auto readable = [&](const QColor& text) {
-        return std::min(Contrast(text, background), Contrast(text, other)) >= kMinimum;
+        return std::min(Contrast(text, background), Contrast(text, other)) >= minimum;
     };
     QColor result = color;
     for (int step = 1; step <= kSteps && !readable(result); ++step) {
@@ -113,6 +114,25 @@ public:
             }
             default: return size;
         }
+    }
+
+    // Fusion outlines an unticked box in a shade of the window colour that all but vanishes on
+    // a dark window: the outline is drawn again where it stands out. A box with keyboard focus
+    // keeps Fusion's highlighted outline.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox || option == nullptr ||
+            (option->state & State_HasFocus && option->state & State_KeyboardFocusChange)) {
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setPen(QPen(CheckBoxOutline(option->palette)));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
     }
 
 private:
@@ -163,6 +183,13 @@ bool IsLightForeground(QColor color) {
     constexpr std::uint64_t kLimit = 0xAAAA;
     return premultiplied(rgba.red()) < kLimit && premultiplied(rgba.green()) < kLimit &&
            premultiplied(rgba.blue()) < kLimit;
+}
+
+QColor CheckBoxOutline(const QPalette& palette) {
+    // Fusion's own outline, made just strong enough for a control's boundary (3:1).
+    const QColor window = palette.color(QPalette::Window);
+    const QColor fusion = window.darker(140).lighter(110);
+    return ReadableOn(fusion, palette.color(QPalette::Base), window, 3.0);
 }
 
 ThemeVariant VariantOfPalette(const QPalette& palette) {

@@ -35,6 +35,9 @@ QColor PrimaryColorNamed(std::string_view name);
 // below 0xAAAA: a dark colour that wants a light foreground. Alpha itself is not compared.
 bool IsLightForeground(QColor color);
 
+// The outline of a check box's box: at least 3:1 against the box (Base) and the window around it.
+QColor CheckBoxOutline(const QPalette& palette);
+
 // Dark when the palette's window colour is darker than its text colour.
 ThemeVariant VariantOfPalette(const QPalette& palette);
 // Keeps the platform's own palette for the system default theme; call before anything sets the

@@ -17,12 +17,15 @@
 #include "services/history/SalesHistoryService.h"
 #include "ui/sales/SalesActions.h"
 #include "ui/sales/SalesChart.h"
+#include "ui/sales/SalesColumns.h"
 #include "ui/sales/SalesNumbers.h"
 #include "ui/sales/SalesSelectionBar.h"
 #include "ui/sales/SalesSnapshot.h"
 #include "ui/sales/SalesStatePanel.h"
 #include "ui/sales/SalesTableModel.h"
 #include "ui/sales/SalesTables.h"
+#include "ui/widgets/FlowLayout.h"
+#include "ui/widgets/VerticalScroll.h"
 
 namespace vendlore {
 
@@ -49,7 +52,8 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     auto* unknown = new QWidget;  // until the archive first answers: nothing to flash
     stack_->insertWidget(kUnknownPage, unknown);
     stack_->insertWidget(kEmptyPage, buildEmptyPanel());
-    stack_->insertWidget(kContentPage, buildContent());
+    // Large text makes the page taller than a screen: it scrolls rather than grow the window.
+    stack_->insertWidget(kContentPage, new VerticalScroll(buildContent()));
 
     auto* stack = new QVBoxLayout(this);
     stack->addWidget(banners_->notice());
@@ -79,7 +83,7 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
 QWidget* SalesPage::buildContent() {
     selection_ = new SalesSelectionBar;
     connect(selection_, &SalesSelectionBar::changed, this, &SalesPage::refresh);
-    QHBoxLayout* summaryRow = buildSummaryRow();
+    FlowLayout* summaryRow = buildSummaryRow();
     QSplitter* split = buildResults();
 
     exportNote_ = new QLabel;
@@ -97,14 +101,16 @@ QWidget* SalesPage::buildContent() {
     return content;
 }
 
-// The summary line with the scan's progress and the export and forget buttons.
-QHBoxLayout* SalesPage::buildSummaryRow() {
+// The summary line with the scan's progress and the export and forget buttons, which go below
+// it when the page is too narrow for all of them.
+FlowLayout* SalesPage::buildSummaryRow() {
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("salesSummary"));
     summary_->setAccessibleName(QStringLiteral("Summary"));
     summary_->setTextFormat(Qt::PlainText);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     summary_->setWordWrap(true);  // a narrow window shows it on two lines
+    summary_->setSizePolicy(QSizePolicy::Expanding, summary_->sizePolicy().verticalPolicy());
     scanNote_ = new QLabel(QStringLiteral("Reading new mail\u2026"));
     scanNote_->setObjectName(QStringLiteral("scanNote"));
     scanNote_->hide();
@@ -125,8 +131,8 @@ QHBoxLayout* SalesPage::buildSummaryRow() {
     forget_->setAccessibleDescription(QStringLiteral("Delete every receipt kept so far"));
     connect(forget_, &QPushButton::clicked, this, &SalesPage::askToForget);
 
-    auto* summaryRow = new QHBoxLayout;
-    summaryRow->addWidget(summary_, 1);
+    auto* summaryRow = new FlowLayout;
+    summaryRow->addWidget(summary_);
     summaryRow->addWidget(scanNote_);
     summaryRow->addWidget(scanBar_);
     summaryRow->addWidget(export_);
@@ -137,6 +143,10 @@ QHBoxLayout* SalesPage::buildSummaryRow() {
 // The chart above the receipts and the top lists.
 QSplitter* SalesPage::buildResults() {
     chart_ = new SalesChart;
+    // Nothing in the chart takes input: no part of it is a stop in the page's focus chain.
+    for (QWidget* part : chart_->findChildren<QWidget*>()) {
+        part->setFocusPolicy(Qt::NoFocus);
+    }
     model_ = new SalesTableModel(
         [this](uint64_t generation, int block, std::vector<int64_t> ids) {
             requestBlock(generation, block, std::move(ids));
@@ -156,7 +166,11 @@ QSplitter* SalesPage::buildResults() {
 
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("salesTabs"));
+    tabs->setAccessibleName(QStringLiteral("Receipts and top lists"));
     tabs->setDocumentMode(true);
+    // Every tab whole at every scale: the page is as wide as the three of them.
+    tabs->tabBar()->setUsesScrollButtons(false);
+    tabs->tabBar()->setElideMode(Qt::ElideNone);
     tabs->addTab(table_, QStringLiteral("&Receipts"));
     tabs->addTab(itemsView_, QStringLiteral("Top &Items"));
     tabs->addTab(buyersView_, QStringLiteral("Top &Buyers"));
@@ -168,6 +182,7 @@ QSplitter* SalesPage::buildResults() {
     split->addWidget(tabs);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    fitColumns();
     return split;
 }
 
@@ -198,28 +213,34 @@ void SalesPage::fitToFont() {
     for (QTableView* view : {table_, itemsView_, buyersView_}) {
         view->verticalHeader()->setDefaultSectionSize(rowHeight);
     }
-    // The tabs, the column titles and a few rows stay in view at every scale: the window grows
+    // The tabs, the column titles and a few rows stay in view at every scale: the page scrolls
     // for them rather than squeezing the tabs under the chart.
     if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("salesTabs"))) {
         tabs->setMinimumHeight(tabs->tabBar()->sizeHint().height() + 5 * rowHeight);
     }
-    // Columns wide enough for what they usually hold, and for their title with its sort arrow.
-    const char* const samples[] = {"\u2248 2024-12-31 23:59",
-                                   "Masterwork Healing Potion",
-                                   "Quantity",
-                                   "9,999,999",
-                                   "Bought",
-                                   "Anonymous Buyer",
-                                   "Anonymous Buyer",
-                                   "Owl's Head, Stall 12",
-                                   "2024-12-31 vendor mail.txt"};
-    const int padding = 4 * metrics.averageCharWidth();
-    for (int column = 0; column < static_cast<int>(std::size(samples)); ++column) {
-        const int sample = metrics.horizontalAdvance(QString::fromUtf8(samples[column]));
-        const int title = metrics.horizontalAdvance(
-            model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-        table_->setColumnWidth(column, std::max(sample, title) + padding);
-    }
+}
+
+// Columns wide enough for what they usually hold and for their title with its sort arrow; the
+// numbers widen to what they show, and the item takes the room the others leave.
+void SalesPage::fitColumns() {
+    const auto sample = [](const char* text) { return QString::fromUtf8(text); };
+    new ColumnFit(table_, static_cast<int>(SalesColumn::Item),
+                  {{0, sample("\u2248 2024-12-31 23:59")},
+                   {1, sample("Masterwork Healing Potion")},
+                   {2, sample("9,999"), true},
+                   {3, sample("9,999,999"), true},
+                   {4, sample("Bought")},
+                   {5, sample("Anonymous Buyer")},
+                   {6, sample("Anonymous Buyer")},
+                   {7, sample("Owl's Head, Stall 12")},
+                   {8, sample("2024-12-31 vendor mail.txt")}});
+    new ColumnFit(itemsView_, 0,
+                  {{0, sample("Masterwork Healing Potion")},
+                   {1, {}, true},
+                   {2, {}, true},
+                   {3, {}, true},
+                   {4, {}, true}});
+    new ColumnFit(buyersView_, 0, {{0, sample("Anonymous Buyer")}, {1, {}, true}, {2, {}, true}});
 }
 
 SalesFilter SalesPage::filter() const {
@@ -278,7 +299,7 @@ void SalesPage::showSnapshot(SalesSnapshot snapshot) {
     anyStored_ = snapshot.anyStored;
     scanAnswerDue_ = false;
     shownFilter_ = snapshot.filter;
-    summary_->setText(SummaryText(snapshot.summary));
+    showSummary(SummaryText(snapshot.summary));
 
     // The chart spans the chosen period, or, for everything, the receipts' own days.
     const PeriodDays period = selection_->days();
@@ -302,6 +323,12 @@ void SalesPage::showSnapshot(SalesSnapshot snapshot) {
                 ShowBuyers(*buyers_, *buyersView_, tops->buyers);
             }
         });
+}
+
+// A screen reader reads the figures, not only the label's name.
+void SalesPage::showSummary(const QString& text) {
+    summary_->setText(text);
+    summary_->setAccessibleDescription(text);
 }
 
 void SalesPage::requestBlock(uint64_t generation, int block, std::vector<int64_t> ids) {
@@ -351,7 +378,7 @@ void SalesPage::forgotten() {
     model_->setIds({});
     items_->removeRows(0, items_->rowCount());
     buyers_->removeRows(0, buyers_->rowCount());
-    summary_->clear();
+    showSummary(QString());
     exportNote_->hide();
     showNotice();
     // What the mail folder still holds comes back at once, rather than an empty page.

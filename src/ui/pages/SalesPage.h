@@ -7,7 +7,6 @@
 #include "core/history/SalesHistory.h"
 #include "ui/pages/Page.h"
 
-class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -18,6 +17,7 @@ class QTableView;
 
 namespace vendlore {
 
+class FlowLayout;
 class SalesBanners;
 class SalesChart;
 class SalesSelectionBar;
@@ -44,13 +44,15 @@ protected:
 
 private:
     QWidget* buildContent();
-    QHBoxLayout* buildSummaryRow();
+    FlowLayout* buildSummaryRow();
     QSplitter* buildResults();
+    void fitColumns();
     QWidget* buildEmptyPanel();
     void fitToFont();
 
     void refresh();
     void showSnapshot(SalesSnapshot snapshot);
+    void showSummary(const QString& text);
     void requestBlock(uint64_t generation, int block, std::vector<int64_t> ids);
     void scanStarted();
     void scanProgressed(qint64 done, qint64 total);

@@ -138,7 +138,8 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     stack->addWidget(label);
     stack->addWidget(Inset(entryRow));
     stack->addWidget(Inset(saveButton));
-    stack->addStretch();
+    // All the spare height goes below the rows: the entry's row would take a share of it too.
+    stack->addStretch(1);
 
     refreshStatus();
 }

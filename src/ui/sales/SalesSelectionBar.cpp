@@ -7,12 +7,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QToolButton>
+
+#include "ui/widgets/FlowLayout.h"
 
 namespace vendlore {
 namespace {
 
 constexpr int kTextSettleMs = 250;
+constexpr int kFilterChars = 14;  // the least the filter entry shows of what is typed
+
+// A control with its label before it, kept together on one row.
+QWidget* Labelled(const QString& text, QWidget* control) {
+    auto* label = new QLabel(text);
+    label->setBuddy(control);
+    auto* pair = new QWidget;
+    auto* layout = new QHBoxLayout(pair);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    layout->addWidget(control);
+    return pair;
+}
 
 }  // namespace
 
@@ -39,6 +54,11 @@ void SalesSelectionBar::setUpChoices() {
         period_->addItem(QString::fromUtf8(option.label), static_cast<int>(option.period));
     }
     period_->setCurrentIndex(period_->findData(static_cast<int>(Period::Everything)));
+    // The choices never give up width: their longest item stays whole at every scale.
+    for (QComboBox* choice : {period_, orders_}) {
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        choice->setSizePolicy(QSizePolicy::Fixed, choice->sizePolicy().verticalPolicy());
+    }
     from_->setObjectName(QStringLiteral("fromDate"));
     from_->setAccessibleName(QStringLiteral("From"));
     to_->setObjectName(QStringLiteral("toDate"));
@@ -58,6 +78,11 @@ void SalesSelectionBar::setUpChoices() {
     text_->setAccessibleName(QStringLiteral("Filter"));
     text_->setPlaceholderText(QStringLiteral("Item, buyer, seller or location"));
     text_->setClearButtonEnabled(true);
+    text_->setSizePolicy(QSizePolicy::Expanding, text_->sizePolicy().verticalPolicy());
+    // The clear button is an icon only: a screen reader names it from this.
+    for (QToolButton* clear : text_->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(QStringLiteral("Clear the filter"));
+    }
 }
 
 // Typing asks again after a pause; Return and the clear button at once.
@@ -82,17 +107,10 @@ void SalesSelectionBar::setUpTextSettle() {
 QWidget* SalesSelectionBar::buildRangeRow() {
     auto* range = new QWidget;
     range->setObjectName(QStringLiteral("rangeRow"));
-    auto* fromLabel = new QLabel(QStringLiteral("Fro&m:"));
-    fromLabel->setBuddy(from_);
-    auto* toLabel = new QLabel(QStringLiteral("&To:"));
-    toLabel->setBuddy(to_);
-    auto* rangeLayout = new QHBoxLayout(range);
+    auto* rangeLayout = new FlowLayout(range);
     rangeLayout->setContentsMargins(0, 0, 0, 0);
-    rangeLayout->addWidget(fromLabel);
-    rangeLayout->addWidget(from_);
-    rangeLayout->addWidget(toLabel);
-    rangeLayout->addWidget(to_);
-    rangeLayout->addStretch();
+    rangeLayout->addWidget(Labelled(QStringLiteral("Fro&m:"), from_));
+    rangeLayout->addWidget(Labelled(QStringLiteral("&To:"), to_));
     range->hide();
     connect(period_, &QComboBox::currentIndexChanged, this, [this, range] {
         range->setVisible(period_->currentData().toInt() == static_cast<int>(Period::Range));
@@ -101,25 +119,14 @@ QWidget* SalesSelectionBar::buildRangeRow() {
     return range;
 }
 
+// One row while the page is wide enough, else as many as the controls need; the filter entry
+// takes what is left of its row.
 void SalesSelectionBar::layOut(QWidget* range) {
-    auto* periodLabel = new QLabel(QStringLiteral("&Period:"));
-    periodLabel->setBuddy(period_);
-    auto* ordersLabel = new QLabel(QStringLiteral("&Orders:"));
-    ordersLabel->setBuddy(orders_);
-    auto* textLabel = new QLabel(QStringLiteral("&Filter:"));
-    textLabel->setBuddy(text_);
-    auto* choices = new QHBoxLayout;
-    choices->addWidget(periodLabel);
-    choices->addWidget(period_);
-    choices->addSpacing(choices->spacing());
-    choices->addWidget(ordersLabel);
-    choices->addWidget(orders_);
-    choices->addSpacing(choices->spacing());
-    choices->addWidget(textLabel);
-    choices->addWidget(text_, 1);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new FlowLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(choices);
+    layout->addWidget(Labelled(QStringLiteral("&Period:"), period_));
+    layout->addWidget(Labelled(QStringLiteral("&Orders:"), orders_));
+    layout->addWidget(Labelled(QStringLiteral("&Filter:"), text_));
     layout->addWidget(range);
 }
 
@@ -145,13 +152,9 @@ void SalesSelectionBar::changeEvent(QEvent* event) {
     }
 }
 
-// Each choice may give up width down to a few characters before the page widens the window.
+// The filter entry may give up width down to a few characters before the page widens.
 void SalesSelectionBar::fitToFont() {
-    const int few = fontMetrics().averageCharWidth() * 9;
-    for (QWidget* choice : {static_cast<QWidget*>(period_), static_cast<QWidget*>(orders_),
-                            static_cast<QWidget*>(text_)}) {
-        choice->setMinimumWidth(few);
-    }
+    text_->setMinimumWidth(fontMetrics().averageCharWidth() * kFilterChars);
 }
 
 }  // namespace vendlore

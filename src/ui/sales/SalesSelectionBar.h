@@ -13,7 +13,7 @@ class QTimer;
 namespace vendlore {
 
 // What the sales page shows: a period (with a from-to row of its own for a range), an order
-// type and a text. Narrow enough for the main window's first size.
+// type and a text. Its controls go onto further rows when the page is too narrow for one.
 class SalesSelectionBar : public QWidget {
     Q_OBJECT
 

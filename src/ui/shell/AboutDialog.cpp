@@ -16,12 +16,14 @@
 namespace vendlore {
 
 QString AboutText(const AboutPlaces& places) {
+    const QString mailFolder =
+        places.mailFolder.isEmpty() ? QStringLiteral("(not set)") : places.mailFolder;
     return QStringLiteral(
                "Vendlore %1 (build %2)\nQt %3\n\nPreferences: %4\nAppearance settings: "
-               "%5\nLog file: %6")
+               "%5\nLog file: %6\nSales history: %7\nMail folder: %8")
         .arg(QString::fromLatin1(build::kVersion), QString::number(build::kBuildNumber),
-             QString::fromLatin1(qVersion()), places.preferences, places.appearance,
-             places.logFile);
+             QString::fromLatin1(qVersion()), places.preferences, places.appearance, places.logFile,
+             places.salesHistory, mailFolder);
 }
 
 QDialog* ShowAbout(QWidget* parent, const AboutPlaces& places) {

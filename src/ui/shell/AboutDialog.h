@@ -12,6 +12,8 @@ struct AboutPlaces {
     QString preferences;
     QString appearance;
     QString logFile;
+    QString salesHistory;
+    QString mailFolder;  // as stored; empty while none is set
 };
 
 // Version, build number, the toolkit's version and the places, as plain text.

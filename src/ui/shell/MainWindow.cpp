@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,11 +16,14 @@
 #endif
 
 #include "core/files/Folders.h"
+#include "core/history/HistoryPath.h"
 #include "platform/appearance/AppearanceSettings.h"
 #include "platform/desktop/Browser.h"
 #include "platform/desktop/Dialogs.h"
 #include "platform/log/LogLocation.h"
+#include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
+#include "services/history/SalesHistoryService.h"
 #include "ui/appearance/AppearanceEditor.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/Navigation.h"
@@ -55,7 +59,7 @@ MainWindow::MainWindow(Preferences& preferences, ReleaseOptions release, QWidget
     : MainWindow(WithRelease(preferences, std::move(release)), parent) {}
 
 MainWindow::MainWindow(PageContext context, QWidget* parent, bool selectStoredPageNow)
-    : QMainWindow(parent), preferences_(*context.preferences) {
+    : QMainWindow(parent), preferences_(*context.preferences), sales_(context.sales) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vendlore"));
     buildMenu();
@@ -76,11 +80,20 @@ MainWindow::MainWindow(PageContext context, QWidget* parent, bool selectStoredPa
     split_->setChildrenCollapsible(false);
     split_->addWidget(navigation_);
     split_->addWidget(pageArea_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
     setCentralWidget(split_);
 
     resize(kWidth, kHeight);
     const int left = static_cast<int>(kWidth * kDividerAt);
     split_->setSizes({left, kWidth - left});
+}
+
+// Never taller or wider than the screen's free area, whatever the pages would like.
+QSize MainWindow::sizeHint() const {
+    const QScreen* shown = screen();
+    const QSize wanted = QMainWindow::sizeHint();
+    return shown != nullptr ? wanted.boundedTo(shown->availableGeometry().size()) : wanted;
 }
 
 void MainWindow::selectStoredPage() {
@@ -130,9 +143,13 @@ void MainWindow::buildMenu() {
 }
 
 QDialog* MainWindow::showAbout() {
+    // Without a history service (it could not start), where it would be.
+    const std::string history = sales_ != nullptr ? sales_->path() : HistoryPath(build::kAppId);
     return ShowAbout(this, {.preferences = preferences_.path(),
                             .appearance = QFile::decodeName(AppearanceSettingsPath().c_str()),
-                            .logFile = QFile::decodeName(LogFilePath().c_str())});
+                            .logFile = QFile::decodeName(LogFilePath().c_str()),
+                            .salesHistory = QFile::decodeName(history.c_str()),
+                            .mailFolder = preferences_.String(kMailDirKey)});
 }
 
 // The folder is made when missing, so that the file manager has something to show.

@@ -13,6 +13,7 @@ namespace vendlore {
 
 class PageArea;
 class Preferences;
+class SalesHistoryService;
 
 // The client's one main window: menu, page tree and page area. Closing it ends the program,
 // appearance windows included, unless the client stays in the tray: then it hides instead.
@@ -29,6 +30,8 @@ public:
     void selectStoredPage();
 
     PageArea* pageArea() const { return pageArea_; }
+
+    QSize sizeHint() const override;
 
     // Opens a further, independent appearance window.
     QWidget* openAppearanceWindow();
@@ -59,6 +62,7 @@ private:
     PageArea* pageArea_;
     QWidget* navigation_;
     Preferences& preferences_;
+    SalesHistoryService* sales_;
     QSplitter* split_;
     std::function<bool()> closesToTray_;
     bool ended_ = false;

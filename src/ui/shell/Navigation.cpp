@@ -87,11 +87,12 @@ QWidget* makeNav(std::function<void(const Page&)> setPage, bool loadPrevious,
     // Marks "no row" as chosen, so that the tree does not pick its first row on gaining focus
     // when the stored page is unknown.
     tree->setCurrentItem(nullptr);
+    // As wide as the tree: a larger window widens the page, never an empty strip beside the tree.
     auto* navigation = new QWidget;
     navigation->setObjectName(QStringLiteral("navigation"));
+    navigation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(navigation);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
     layout->addWidget(tree);
     if (loadPrevious) {
         SelectStoredPage(navigation, preferences);

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -191,6 +193,39 @@ TEST(Theme, CheckAndRadioIndicatorsGrowWithTheScale) {
         EXPECT_GE(button->sizeHint().height(), atLarge.height());
     }
     ApplyScale(1);
+    ApplyAppearance(kSystemDefaultTheme.name, "blue");
+}
+
+// The box of an unticked check box, as drawn: its outline stands out from the window around it
+// and from the box's inside (3:1, as a control's boundary needs).
+TEST(Theme, UntickedCheckBoxOutlineStandsOut) {
+    for (const ThemeOption& theme : {kDarkTheme, kLightTheme}) {
+        SCOPED_TRACE(std::string(theme.name));
+        ApplyAppearance(theme.name, "blue");
+        QWidget window;
+        auto* check = new QCheckBox(QStringLiteral("Write CSV"), &window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage drawn = check->grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(check);
+        const QRect box =
+            check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+        ASSERT_TRUE(drawn.rect().contains(box));
+        const QColor around = check->palette().color(QPalette::Window);
+        const QColor inside = drawn.pixelColor(box.center());
+        // The outline's column on the box's left side, at mid-height.
+        double outline = 0;
+        for (int x = box.left(); x <= box.left() + 1; ++x) {
+            const QColor pixel = drawn.pixelColor(x, box.center().y());
+            outline = std::max(outline, std::min(Contrast(pixel, around), Contrast(pixel, inside)));
+        }
+        EXPECT_GE(outline, 3.0) << "window " << around.name().toStdString() << ", box "
+                                << inside.name().toStdString();
+        EXPECT_GE(std::min(Contrast(CheckBoxOutline(check->palette()), around),
+                           Contrast(CheckBoxOutline(check->palette()), inside)),
+                  3.0);
+    }
     ApplyAppearance(kSystemDefaultTheme.name, "blue");
 }
 

@@ -291,5 +291,24 @@ TEST_F(SettingsPageTest, StatusFollowsEachSave) {
               QStringLiteral("DiscardMail folder status"));
 }
 
+// A maximised window leaves the rows where they are, together at the top.
+TEST_F(SettingsPageTest, RowsStayTogetherAtTheTopOfATallWindow) {
+    BuildPage();
+    // Where each row starts on the page.
+    const auto tops = [&] {
+        std::vector<int> tops;
+        for (const char* name : {"helpButton", "mailInput", "folderStatus", "saveButton"}) {
+            const auto* row = page_->findChild<QWidget*>(QString::fromLatin1(name));
+            tops.push_back(row->mapTo(page_, QPoint(0, 0)).y());
+        }
+        return tops;
+    };
+    QCoreApplication::processEvents();
+    const std::vector<int> small = tops();
+    window_.resize(1920, 1040);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tops(), small);
+}
+
 }  // namespace
 }  // namespace vendlore

@@ -20,9 +20,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/history/HistoryPath.h"
 #include "gui_support/WaitUntil.h"
 #include "platform/appearance/AppearanceSettings.h"
 #include "platform/log/LogLocation.h"
+#include "platform/preferences/PreferenceKeys.h"
+#include "services/history/SalesHistoryService.h"
 #include "ui/UiHarness.h"
 #include "ui/appearance/AppearanceEditor.h"
 #include "ui/shell/AboutDialog.h"
@@ -283,6 +286,8 @@ TEST_F(Menu, AboutShowsVersionsAndPlacesAndCopiesThemForASupportRequest) {
         QStringLiteral("Appearance settings: ") +
             QFile::decodeName(AppearanceSettingsPath().c_str()),
         QStringLiteral("Log file: ") + QFile::decodeName(LogFilePath().c_str()),
+        QStringLiteral("Sales history: ") + QFile::decodeName(HistoryPath(build::kAppId).c_str()),
+        QStringLiteral("Mail folder: (not set)"),
     };
     for (const QString& line : expectedLines) {
         EXPECT_TRUE(text.split('\n').contains(line)) << line.toStdString() << "\nnot in\n"
@@ -302,17 +307,42 @@ TEST_F(Menu, AboutShowsVersionsAndPlacesAndCopiesThemForASupportRequest) {
     EXPECT_TRUE(test::WaitUntil([&] { return alive.isNull(); })) << "the dialog stayed";
 }
 
+// The sales history the client keeps and the mail folder it reads, as they are in use.
+TEST_F(Menu, AboutNamesTheSalesHistoryAndTheStoredMailFolder) {
+    const QString folder = QStringLiteral("file:///home/ann/Data/DiscardedMail");
+    ASSERT_FALSE(preferences_.SetString(kMailDirKey, folder).has_value());
+    SalesHistoryService sales(folder_.Path("kept/history.sqlite3"), preferences_);
+    PageContext context = PageContext::FromBuild(preferences_);
+    context.release = release_;
+    context.sales = &sales;
+    MainWindow window(std::move(context));
+
+    QDialog* about = window.showAbout();
+    ASSERT_NE(about, nullptr);
+    const QStringList lines = about->findChild<QLabel*>("aboutText")->text().split('\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Sales history: ") +
+                               QString::fromStdString(folder_.Path("kept/history.sqlite3"))))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Mail folder: ") + folder))
+        << lines.join('\n').toStdString();
+    delete about;
+}
+
 // Paths are the user's: markup and place markers in them stay as they are.
 TEST(AboutText, KeepsPathsAsTheyAre) {
     const QString odd = QStringLiteral("/home/<b>Ann</b> 100%6 %1/\u00e9t\u00e9");
     const QString text = AboutText({.preferences = odd + "/p.json",
                                     .appearance = odd + "/settings.json",
-                                    .logFile = odd + "/vendlore.log"});
+                                    .logFile = odd + "/vendlore.log",
+                                    .salesHistory = odd + "/history.sqlite3",
+                                    .mailFolder = "file://" + odd + "/DiscardedMail"});
     const QStringList lines = text.split('\n');
-    EXPECT_EQ(lines.mid(lines.size() - 3),
-              (QStringList{"Preferences: " + odd + "/p.json",
-                           "Appearance settings: " + odd + "/settings.json",
-                           "Log file: " + odd + "/vendlore.log"}));
+    EXPECT_EQ(
+        lines.mid(lines.size() - 5),
+        (QStringList{
+            "Preferences: " + odd + "/p.json", "Appearance settings: " + odd + "/settings.json",
+            "Log file: " + odd + "/vendlore.log", "Sales history: " + odd + "/history.sqlite3",
+            "Mail folder: file://" + odd + "/DiscardedMail"}));
 }
 
 // Points XDG_STATE_HOME at `folder` while it lives.
