@@ -11,6 +11,7 @@
 
 #include "core/release/ReleaseInfo.h"
 #include "platform/preferences/Preferences.h"
+#include "support/ClosedPort.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 #include "ui/shell/MainWindow.h"
@@ -22,21 +23,6 @@ namespace vendlore::test {
 
 inline constexpr char kVersionPath[] = "/version.txt";
 inline constexpr char kMessagePath[] = "/message.txt";
-
-// A port on 127.0.0.1 that is bound but never listens: connecting to it is refused.
-class ClosedPort {
-public:
-    ClosedPort();
-    ~ClosedPort();
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // A client wired to a loopback release service, with its preferences in a temporary folder.
 class UiHarness : public ::testing::Test {

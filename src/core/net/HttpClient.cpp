@@ -116,9 +116,28 @@ bool IsFollowedRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-HttpFailure Failure(HttpStage stage, const HttpRequest& request, std::string_view reason) {
-    return HttpFailure{stage,
-                       Error{request.method + " " + request.url + ": " + std::string(reason)}};
+HttpFailure Failure(HttpStage stage, const HttpRequest& request, std::string_view reason,
+                    HttpTrouble trouble = HttpTrouble::Other) {
+    return HttpFailure{
+        stage, Error{request.method + " " + request.url + ": " + std::string(reason)}, trouble};
+}
+
+HttpTrouble TroubleOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT: return HttpTrouble::Unreachable;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS: return HttpTrouble::Certificate;
+        case CURLE_OPERATION_TIMEDOUT: return HttpTrouble::TimedOut;
+        default: return HttpTrouble::Other;
+    }
 }
 
 std::string CurlErrorText(CURLcode code, const char* errorBuffer) {
@@ -276,7 +295,8 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
             return Failure(HttpStage::Body, request,
                            "Operation timed out after " + std::to_string(elapsed.count()) +
-                               " milliseconds while reading the answer");
+                               " milliseconds while reading the answer",
+                           HttpTrouble::TimedOut);
         }
         case Stop::Aborted: aborted = true; break;
         case Stop::None: break;
@@ -285,7 +305,7 @@ Result<HttpResponse, HttpFailure> SendHttpRequest(const HttpRequest& request,
         return Failure(failedStage, request, "aborted");
     }
     if (code != CURLE_OK) {
-        return Failure(failedStage, request, CurlErrorText(code, errorBuffer));
+        return Failure(failedStage, request, CurlErrorText(code, errorBuffer), TroubleOf(code));
     }
     return HttpResponse{status, std::move(transfer.statusText), std::move(transfer.body),
                         std::move(transfer.headers)};

@@ -37,9 +37,18 @@ struct HttpResponse {
 // answer's body could not be read to its end.
 enum class HttpStage { Request, Response, Body };
 
+// Why no answer arrived, in the terms a user can act on.
+enum class HttpTrouble {
+    Other,
+    Unreachable,  // the name did not resolve or nothing took the connection
+    Certificate,  // the secure connection failed: the server's certificate, or the handshake
+    TimedOut,
+};
+
 struct HttpFailure {
     HttpStage stage;
     Error error;
+    HttpTrouble trouble = HttpTrouble::Other;
 };
 
 struct HttpOptions {

@@ -14,8 +14,10 @@ namespace {
 // Only the status of an upload's answer counts; its body is kept for an error text at most.
 constexpr size_t kUploadAnswerLimit = 1024 * 1024;
 
-ProcessOutcome Failed(std::string msg, Error err) {
-    return ProcessOutcome{std::move(msg), std::move(err)};
+ProcessOutcome Failed(ProcessOutcome::Step step, std::string msg, Error err) {
+    ProcessOutcome failed{std::move(msg), std::move(err)};
+    failed.failedStep = step;
+    return failed;
 }
 
 // Writes the CSV side file before anything is sent. The file stays open in `sideFile` until
@@ -28,13 +30,14 @@ std::optional<ProcessOutcome> WriteCsvSideFile(const FileUri& f, const MailRecei
         const std::string msg = "failed to open file " + csvUri.Printed();
         LogLine(msg);
         LogLine(opened.error().text);
-        return Failed(msg, opened.error());
+        return Failed(ProcessOutcome::Step::SideFile, msg, opened.error());
     }
     sideFile = std::move(opened.value());
     // The CSV writer works in memory and cannot fail; only the write to disk can.
     const std::string csv = EncodeCsv(receipts);
     if (Status written = sideFile.WriteAll(csv)) {
-        return Failed("failed to write to CSV " + f.Printed(), *written);
+        return Failed(ProcessOutcome::Step::SideFile, "failed to write to CSV " + f.Printed(),
+                      *written);
     }
     return std::nullopt;
 }
@@ -77,11 +80,13 @@ UploadOptions UploadOptions::FromBuild() {
 Result<FileContent, ProcessOutcome> ReadMail(const FileUri& f) {
     Result<LocalFile> mailFile = LocalFile::OpenForReading(f.path);
     if (!mailFile) {
-        return Failed("failed to open file " + f.Printed(), mailFile.error());
+        return Failed(ProcessOutcome::Step::Mail, "failed to open file " + f.Printed(),
+                      mailFile.error());
     }
     Result<FileContent> mail = mailFile->ReadToEnd();
     if (!mail) {
-        return Failed("failed to open file " + f.Printed(), mail.error());
+        return Failed(ProcessOutcome::Step::Mail, "failed to open file " + f.Printed(),
+                      mail.error());
     }
     return std::move(mail.value());
 }
@@ -126,11 +131,15 @@ ProcessOutcome ProcessFile(const FileUri& f, std::string_view apikey, std::strin
     if (!answer) {
         const HttpFailure& failure = answer.error();
         LogLine(LogReasonFor(failure.stage), failure.error.text);
-        return Failed("API error: " + f.Printed(), failure.error);
+        ProcessOutcome unsent =
+            Failed(ProcessOutcome::Step::Send, "API error: " + f.Printed(), failure.error);
+        unsent.trouble = failure.trouble;
+        return unsent;
     }
     if (answer->statusCode != 200) {
         ProcessOutcome refused =
-            Failed("Bad response from server: ", Error{answer->statusText + " - " + answer->body});
+            Failed(ProcessOutcome::Step::Answer,
+                   "Bad response from server: ", Error{answer->statusText + " - " + answer->body});
         refused.status = answer->statusCode;
         refused.retryAfter = answer->Header("Retry-After");
         return refused;

@@ -29,6 +29,10 @@ struct ProcessOutcome {
     // Retry-After header ("" when it sent none).
     long status = 0;
     std::string retryAfter{};
+    // Which step failed, and with Step::Send why no answer came: for a plain account of it.
+    enum class Step { None, Mail, SideFile, Send, Answer };
+    Step failedStep = Step::None;
+    HttpTrouble trouble = HttpTrouble::Other;
 
     bool ok() const { return !err.has_value(); }
 };

@@ -109,4 +109,10 @@ QMessageBox* ShowError(QWidget* parent, const Error& err) {
                        QStringLiteral("Error"), WithCapitalFirst(QString::fromStdString(err.text)));
 }
 
+QMessageBox* ShowError(QWidget* parent, const Error& err, const QString& details) {
+    QMessageBox* box = ShowError(parent, err);
+    box->setDetailedText(details);  // always plain text
+    return box;
+}
+
 }  // namespace vendlore

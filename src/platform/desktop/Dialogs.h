@@ -15,6 +15,9 @@ QMessageBox* ShowInformation(QWidget* parent, const QString& title, const QStrin
 
 // Title "Error"; the error's text with its first letter upper-cased.
 QMessageBox* ShowError(QWidget* parent, const Error& err);
+// The same with the technical cause behind a "Show Details..." button, where the plain text
+// comes first.
+QMessageBox* ShowError(QWidget* parent, const Error& err, const QString& details);
 
 // Opens `dialog` window-modal over its parent from the event queue and returns at once; the
 // dialog deletes itself when closed.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
@@ -20,14 +21,6 @@ namespace {
 
 constexpr std::chrono::seconds kLongestServiceWait = std::chrono::hours(24);
 const QString kWhenFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
-
-QString ReasonOf(const UploadBatchOutcome& outcome) {
-    std::string reason = outcome.message;
-    if (outcome.error) {
-        reason += ": " + outcome.error->text;
-    }
-    return QString::fromStdString(reason);
-}
 
 // A mail still held open by its writer keeps the batch waiting: the watch tells which.
 FolderWatcherOptions MailWatch(FolderWatcherOptions options) {
@@ -59,6 +52,7 @@ AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadB
     connect(watcher_, &FolderWatcher::lost, this, &AutoUploader::onFolderLost);
     connect(watcher_, &FolderWatcher::appeared, this, &AutoUploader::onFolderAppeared);
     connect(&queue_, &UploadQueue::batchStarted, this, &AutoUploader::onBatchStarted);
+    connect(&queue_, &UploadQueue::batchFinished, this, &AutoUploader::onAnyBatchFinished);
     connect(&preferences_, &Preferences::changed, this, &AutoUploader::followPreferences);
     connect(&preferences_, &Preferences::valueStored, this, [this](const QString& key) {
         if (key == kAutoUploadKey || key == kMailDirKey) {
@@ -96,7 +90,7 @@ void AutoUploader::apply(bool on) {
         requested_ = false;
         heldBack_ = false;  // the service's wait itself goes on
         folder_.clear();
-        watchProblem_.clear();
+        watchTrouble_ = WatchTrouble::None;
     }
     emit enabledChanged(on);
     emit stateChanged();
@@ -121,21 +115,27 @@ QString AutoUploader::folderFromPreferences() const {
 
 void AutoUploader::retarget() {
     folder_ = folderFromPreferences();
-    watchProblem_.clear();
+    watchTrouble_ = WatchTrouble::None;
     if (folder_.isEmpty()) {
         watcher_->Stop();
-        watchProblem_ = QStringLiteral("the DiscardMail folder is not set");
+        // Nothing technical lies behind it.
+        notWatching(WatchTrouble::NotSet, QString::fromLatin1(kFolderNotSetText));
     } else if (Status refused = watcher_->Watch(folder_)) {
         // Checked again when the folder preference changes, and at the latest after a while.
-        watchProblem_ = QString::fromStdString(refused->text);
         retry_->Start(timings_.retry);
+        notWatching(QFileInfo::exists(folder_) ? WatchTrouble::Refused : WatchTrouble::Missing,
+                    QString::fromStdString(refused->text));
     } else {
         startQuiet();  // mail may have come while nobody watched
     }
-    if (!watchProblem_.isEmpty()) {
-        LogLine("Automatic upload: not watching:", watchProblem_.toStdString());
-    }
     emit stateChanged();
+}
+
+void AutoUploader::notWatching(WatchTrouble trouble, const QString& cause) {
+    watchTrouble_ = trouble;
+    watchCause_ = cause;
+    watchRetryAt_ = timings_.now().addMSecs(timings_.retry.count());
+    LogLine("Automatic upload: not watching:", cause.toStdString());
 }
 
 bool AutoUploader::watching() const {
@@ -156,9 +156,8 @@ void AutoUploader::startQuiet() {
 }
 
 void AutoUploader::onFolderLost() {
-    watchProblem_ =
-        QStringLiteral("the folder ") + folder_ + QStringLiteral(" was removed or moved away");
-    LogLine("Automatic upload: not watching:", watchProblem_.toStdString());
+    notWatching(WatchTrouble::Lost, QStringLiteral("the folder ") + folder_ +
+                                        QStringLiteral(" was removed or moved away"));
     quiet_->Stop();
     retry_->Start(timings_.retry);  // should the folder not be seen when it is made again
     emit stateChanged();
@@ -168,7 +167,7 @@ void AutoUploader::onFolderAppeared() {
     if (!enabled_) {
         return;
     }
-    watchProblem_.clear();
+    watchTrouble_ = WatchTrouble::None;
     LogLine("Automatic upload: watching", folder_.toStdString(), "again");
     retry_->Stop();
     startQuiet();  // its mail came while nobody watched
@@ -312,30 +311,67 @@ void AutoUploader::onBatchStarted() {
 
 void AutoUploader::finish(const UploadBatchOutcome& outcome) {
     running_ = false;
-    const QString when = timings_.now().toString(kWhenFormat);
     switch (outcome.end) {
         case UploadBatchOutcome::End::Aborted: break;  // the client is closing
         case UploadBatchOutcome::End::Done:
-            lastFailure_.clear();
-            lastLine_ = QStringLiteral("Last automatic upload: %1: %2 files uploaded")
-                            .arg(when)
-                            .arg(outcome.uploaded);
             LogLine("Automatic upload:", outcome.uploaded, "files uploaded");
             break;
-        case UploadBatchOutcome::End::Failed: {
-            lastFailure_ = ReasonOf(outcome);
-            lastLine_ = QStringLiteral("Last automatic upload: ") + when +
-                        QStringLiteral(": failed: ") + lastFailure_;
-            LogLine("Automatic upload failed:", lastFailure_.toStdString());
-            honourServiceWait(outcome);
-            if (enabled_) {
-                retry_->Start(timings_.retry);  // unless a change of the folder comes first
-            }
-            emit failed(QStringLiteral("Automatic upload failed: ") + lastFailure_);
-            break;
-        }
+        case UploadBatchOutcome::End::Failed: fail(outcome); break;
     }
     emit stateChanged();
+}
+
+void AutoUploader::fail(const UploadBatchOutcome& outcome) {
+    failure_ = outcome;
+    LogLine("Automatic upload failed:", FailureCause(outcome).toStdString());
+    honourServiceWait(outcome);
+    if (enabled_) {
+        retry_->Start(timings_.retry);  // unless a change of the folder comes first
+        retryAt_ = timings_.now().addMSecs(timings_.retry.count());
+    }
+    // The same failure again, batch after batch, is told once.
+    const QString what = PlainFailure(outcome);
+    if (what != notifiedFailure_) {
+        notifiedFailure_ = what;
+        emit failed(failureText());
+    }
+}
+
+void AutoUploader::onAnyBatchFinished(const UploadBatchOutcome& outcome) {
+    if (outcome.end != UploadBatchOutcome::End::Done) {
+        return;
+    }
+    const bool hadFailure = failure_.has_value();
+    failure_.reset();
+    notifiedFailure_.clear();
+    if (hadFailure) {
+        emit stateChanged();
+    }
+}
+
+NextTry AutoUploader::nextTry() const {
+    if (serviceWait_->Active()) {
+        return {NextTry::Kind::ServiceAsked, serviceWaitEnd_};
+    }
+    if (enabled_) {
+        return {NextTry::Kind::RetryOrNewMail, retryAt_};
+    }
+    return {};
+}
+
+QString AutoUploader::failureText() const {
+    return failure_ ? AutoFailureText(*failure_, nextTry(), timings_.now()) : QString();
+}
+
+QString AutoUploader::watchText() const {
+    if (!enabled_) {
+        return {};
+    }
+    return WatchTroubleText(watchTrouble_, folder_, watchRetryAt_, timings_.now());
+}
+
+bool AutoUploader::troubled() const {
+    return !statusLine().isEmpty();
 }
 
 QString AutoUploader::toolTip() const {
@@ -346,31 +382,34 @@ QString AutoUploader::toolTip() const {
         }
         return name + QStringLiteral("uploading %1 of %2").arg(uploading_).arg(mailFiles_);
     }
+    if (troubled()) {
+        const QString line = statusLine();
+        const QString details = statusDetails();
+        return details == line ? name + line : name + line + QLatin1Char('\n') + details;
+    }
     if (!enabled_) {
         return name + QStringLiteral("automatic upload is off");
-    }
-    if (!watchProblem_.isEmpty()) {
-        return name + QStringLiteral("not watching: ") + watchProblem_;
-    }
-    if (!lastFailure_.isEmpty()) {
-        return name + QStringLiteral("last upload failed: ") + lastFailure_;
     }
     return name + QStringLiteral("idle");
 }
 
 QString AutoUploader::statusLine() const {
-    QString line = lastLine_;
-    if (enabled_ && !watchProblem_.isEmpty()) {
-        if (!line.isEmpty()) {
-            line += QLatin1Char('\n');
-        }
-        line += QStringLiteral("Not watching: ") + watchProblem_;
+    QStringList lines{watchText(), failureText()};
+    lines.removeAll(QString());
+    lines.removeDuplicates();  // an unset folder, as the watch and as a batch's failure
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString AutoUploader::statusDetails() const {
+    QStringList causes;
+    if (!watchText().isEmpty()) {
+        causes << watchCause_;
     }
-    if (enabled_ && serviceWait_->Active()) {
-        line += QStringLiteral("\nNext automatic try not before ") +
-                serviceWaitEnd_.toString(kWhenFormat) + QStringLiteral(", as the service asked");
+    if (failure_) {
+        causes << FailureCause(*failure_);
     }
-    return line;
+    causes.removeDuplicates();
+    return causes.join(QLatin1Char('\n'));
 }
 
 }  // namespace vendlore

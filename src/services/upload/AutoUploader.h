@@ -7,11 +7,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/OneShotTimer.h"
 #include "platform/files/FolderWatcher.h"
 #include "services/upload/UploadBatch.h"
+#include "services/upload/UploadTexts.h"
 
 namespace vendlore {
 
@@ -42,7 +44,8 @@ struct AutoUploadTimings {
 // `unclosed` after its last write), and when the service answered 429 or 503 with Retry-After,
 // no automatic batch starts before that time (24 hours at most). An automatic batch holds no
 // window, never opens a dialog and stores each file in the ledger as soon as the service took
-// it; its outcome goes to statusLine(), toolTip(), the log and failed(). GUI thread only.
+// it; a failure goes to statusLine(), toolTip(), the log and failed() until a batch of either
+// kind succeeds. GUI thread only.
 //
 // Turned on (at start or later), pointed at another folder, or finding its folder made again,
 // it also runs one batch after the quiet period, for mail that arrived while nobody watched.
@@ -61,12 +64,17 @@ public:
     // waits for its turn; one already under way finishes.
     void setEnabled(bool on);
 
-    // The state in one short line, for a tray icon: off / idle / uploading n of m / the last
-    // failure / why the folder is not watched.
+    // The state for a tray icon: off / idle / uploading n of m / the status line with its
+    // cause below it.
     QString toolTip() const;
-    // For the upload page: "Last automatic upload: <local time>: ..." once a batch has ended
-    // (empty before), and below it, while on, why the folder is not watched, if it is not.
+    // For the upload page, in plain words: while on, why the folder is not watched, if it is
+    // not; and what the last automatic batch ran into, what was kept and when it goes, until a
+    // batch succeeds. Empty while all is well.
     QString statusLine() const;
+    // The technical causes behind statusLine(), for its tooltip.
+    QString statusDetails() const;
+    // True while statusLine() has something to report.
+    bool troubled() const;
 
     // An automatic batch now (after the running one, if any), on or off; no dialog. A wait the
     // service asked for does not hold it: the user asked.
@@ -78,7 +86,8 @@ public:
 signals:
     void enabledChanged(bool on);
     void stateChanged();
-    // An automatic batch failed; the text says why, for a notification.
+    // An automatic batch failed, and not as the one before it did since the last success: the
+    // status line's text, for a notification.
     void failed(const QString& text);
     // A ".txt" entry of the mail folder appeared or changed, and the folder has been quiet
     // since for the quiet period (one signal for a burst).
@@ -106,6 +115,13 @@ private:
     void requestBatch();
     void onBatchStarted();
     void finish(const UploadBatchOutcome& outcome);
+    void fail(const UploadBatchOutcome& outcome);
+    // Any batch that succeeded, pressed or automatic, ends the failure shown.
+    void onAnyBatchFinished(const UploadBatchOutcome& outcome);
+    void notWatching(WatchTrouble trouble, const QString& cause);
+    NextTry nextTry() const;
+    QString failureText() const;
+    QString watchText() const;
     QString folderFromPreferences() const;
 
     UploadQueue& queue_;
@@ -121,15 +137,19 @@ private:
     bool heldBack_ = false;  // a batch came due during the service's wait
 
     bool enabled_ = false;
-    QString folder_;        // the folder watched, or to be watched
-    QString watchProblem_;  // why it is not watched, while on
+    QString folder_;  // the folder watched, or to be watched
+    // Why it is not watched, while on; its technical cause, and when it is tried again.
+    WatchTrouble watchTrouble_ = WatchTrouble::None;
+    QString watchCause_;
+    QDateTime watchRetryAt_;
     bool changedSinceQuiet_ = false;
     bool requested_ = false;  // a batch waits for its turn
     bool running_ = false;
     int uploading_ = 0;  // the place of the file under way among the mail files, from 1
     int mailFiles_ = 0;
-    QString lastLine_;
-    QString lastFailure_;  // of the last batch, empty when it succeeded
+    std::optional<UploadBatchOutcome> failure_;  // of the last automatic batch, until a success
+    QDateTime retryAt_;                          // of the failure's retry
+    QString notifiedFailure_;                    // what failed() last said failed
 };
 
 }  // namespace vendlore

@@ -18,10 +18,35 @@
 namespace vendlore {
 namespace {
 
-UploadBatchOutcome Failure(UploadBatchOutcome::Stage stage, std::string message,
-                           std::optional<Error> error, int uploaded) {
-    return {UploadBatchOutcome::End::Failed, stage, std::move(message), std::move(error), uploaded};
+UploadBatchOutcome Failure(UploadBatchOutcome::Stage stage, UploadTrouble trouble,
+                           std::string message, std::optional<Error> error, int uploaded) {
+    UploadBatchOutcome failed{UploadBatchOutcome::End::Failed, stage, std::move(message),
+                              std::move(error), uploaded};
+    failed.trouble = trouble;
+    return failed;
 }
+
+UploadTrouble TroubleOf(const ProcessOutcome& refused) {
+    switch (refused.failedStep) {
+        case ProcessOutcome::Step::Mail: return UploadTrouble::MailUnreadable;
+        case ProcessOutcome::Step::SideFile: return UploadTrouble::SideFile;
+        case ProcessOutcome::Step::Send:
+            switch (refused.trouble) {
+                case HttpTrouble::Unreachable: return UploadTrouble::Unreachable;
+                case HttpTrouble::Certificate: return UploadTrouble::Certificate;
+                case HttpTrouble::TimedOut: return UploadTrouble::TimedOut;
+                case HttpTrouble::Other: return UploadTrouble::SendFailed;
+            }
+            return UploadTrouble::SendFailed;
+        case ProcessOutcome::Step::Answer:
+            return refused.status == 429 || refused.status == 503 ? UploadTrouble::Busy
+                                                                  : UploadTrouble::Refused;
+        case ProcessOutcome::Step::None: break;
+    }
+    return UploadTrouble::SendFailed;
+}
+
+const char kNotNoted[] = "Could not save which mails went up, so they may go up again next time.";
 
 }  // namespace
 
@@ -62,9 +87,8 @@ bool UploadBatch::setupAndList(UploadBatchOutcome& outcome, std::string& apikey,
                                std::vector<FileUri>& entries, Ledger& ledger) {
     const QString mailDir = setup_.preferences->String(kMailDirKey);
     if (mailDir.isEmpty()) {
-        outcome = Failure(UploadBatchOutcome::Stage::Setup,
-                          "the DiscardMail folder is not set: set it on the Settings page first",
-                          std::nullopt, 0);
+        outcome = Failure(UploadBatchOutcome::Stage::Setup, UploadTrouble::FolderNotSet,
+                          kFolderNotSetText, std::nullopt, 0);
         return false;
     }
     AbortSignal idAbort;
@@ -99,8 +123,10 @@ bool UploadBatch::setupAndList(UploadBatchOutcome& outcome, std::string& apikey,
         return false;
     }
     if (!*listing) {
-        outcome = Failure(UploadBatchOutcome::Stage::Setup,
-                          "cannot read the DiscardMail folder " + folderText, listing->error(), 0);
+        outcome = Failure(UploadBatchOutcome::Stage::Setup, UploadTrouble::FolderUnreadable,
+                          "Could not read the DiscardMail folder " + folderText +
+                              ". Check it on the Settings page.",
+                          listing->error(), 0);
         return false;
     }
     entries = InBatchOrder(listing->value());
@@ -153,7 +179,7 @@ UploadBatchOutcome UploadBatch::Run() {
             return outcome;
         }
         if (std::optional<UploadBatchOutcome> failed = countUpload(*result, uploaded)) {
-            return *failed;
+            return withMailLeft(*failed, entries);
         }
         if (events_.progress) {
             events_.progress(uploaded);
@@ -162,7 +188,39 @@ UploadBatchOutcome UploadBatch::Run() {
     if (aborted_) {
         return outcome;
     }
-    return finish(ledger, uploaded);
+    UploadBatchOutcome finished = finish(ledger, uploaded);
+    if (finished.end == UploadBatchOutcome::End::Failed) {
+        return withMailLeft(std::move(finished), entries);
+    }
+    return finished;
+}
+
+UploadBatchOutcome UploadBatch::withMailLeft(UploadBatchOutcome failed,
+                                             const std::vector<FileUri>& entries) {
+    // What the next batch sends is what the stored ledger lacks, whatever this one did.
+    const Ledger stored = ReadLedger(setup_.preferences->String(kLedgerKey).toStdString());
+    AbortSignal count;
+    const auto left = blocking([&] { return CountMailLeft(entries, stored); }, count);
+    if (!left) {
+        failed.end = UploadBatchOutcome::End::Aborted;
+        return failed;
+    }
+    failed.left = *left;
+    return failed;
+}
+
+int UploadBatch::CountMailLeft(const std::vector<FileUri>& entries, const Ledger& stored) {
+    int left = 0;
+    for (const FileUri& entry : entries) {
+        if (!IsMailFile(entry)) {
+            continue;
+        }
+        const Result<FileStamp> stamp = StampOf(entry.path);
+        if (!stamp || !AlreadyUploaded(stored, entry.path, stamp->size)) {
+            ++left;
+        }
+    }
+    return left;
 }
 
 bool UploadBatch::announceUpload(const FileUri& entry, int place, int mailFiles) {
@@ -181,8 +239,8 @@ bool UploadBatch::announceUpload(const FileUri& entry, int place, int mailFiles)
 
 std::optional<UploadBatchOutcome> UploadBatch::countUpload(const Uploaded& result, int& uploaded) {
     if (const ProcessOutcome& refused = result.outcome; !refused.ok()) {
-        UploadBatchOutcome failed =
-            Failure(UploadBatchOutcome::Stage::Upload, refused.msg, refused.err, uploaded);
+        UploadBatchOutcome failed = Failure(UploadBatchOutcome::Stage::Upload, TroubleOf(refused),
+                                            refused.msg, refused.err, uploaded);
         failed.status = refused.status;
         failed.retryAfter = refused.retryAfter;
         return failed;
@@ -190,8 +248,8 @@ std::optional<UploadBatchOutcome> UploadBatch::countUpload(const Uploaded& resul
     ++uploaded;
     if (result.stored) {
         LogLine(result.stored->text);
-        return Failure(UploadBatchOutcome::Stage::Store, result.stored->text, std::nullopt,
-                       uploaded);
+        return Failure(UploadBatchOutcome::Stage::Store, UploadTrouble::NotNoted, kNotNoted,
+                       result.stored, uploaded);
     }
     return std::nullopt;
 }
@@ -201,7 +259,8 @@ UploadBatchOutcome UploadBatch::finish(const Ledger& ledger, int uploaded) {
         if (Status stored = setup_.preferences->SetString(
                 kLedgerKey, QString::fromStdString(EncodeLedger(ledger)))) {
             LogLine(stored->text);
-            return Failure(UploadBatchOutcome::Stage::Store, stored->text, std::nullopt, uploaded);
+            return Failure(UploadBatchOutcome::Stage::Store, UploadTrouble::NotNoted, kNotNoted,
+                           stored, uploaded);
         }
     }
     return {UploadBatchOutcome::End::Done,

@@ -59,6 +59,26 @@ struct UploadBatchEvents {
     std::function<void(int place, int mailFiles)> uploading;
 };
 
+// What a batch says when no mail folder is stored, and what an automatic upload shows then.
+inline constexpr char kFolderNotSetText[] =
+    "The DiscardMail folder is not set. Set it on the Settings page first.";
+
+// What a failed batch ran into, in the terms a user can act on.
+enum class UploadTrouble {
+    None,
+    FolderNotSet,
+    FolderUnreadable,
+    MailUnreadable,
+    SideFile,     // the CSV file beside a mail
+    Unreachable,  // no connection to the service
+    Certificate,  // the secure connection failed
+    TimedOut,
+    SendFailed,  // the exchange broke off for another reason
+    Refused,     // the service answered with another status than 200
+    Busy,        // 429 or 503: the service asks to come back later
+    NotNoted,    // the ledger could not be stored
+};
+
 struct UploadBatchOutcome {
     enum class End { Done, Failed, Aborted };
     // Where a failure happened: before the first file, uploading one, or storing the ledger.
@@ -72,6 +92,10 @@ struct UploadBatchOutcome {
     // A refusal by the service (Stage::Upload): its status and Retry-After header, as sent.
     long status = 0;
     std::string retryAfter{};
+    UploadTrouble trouble = UploadTrouble::None;
+    // After a failure while uploading or storing: the mail files the stored ledger does not hold
+    // as they are, which the next batch sends. -1: not counted.
+    int left = -1;
 };
 
 // Uploads every new or changed ".txt" file of the mail folder, pausing before each, and stores
@@ -124,6 +148,10 @@ private:
     std::optional<UploadBatchOutcome> countUpload(const Uploaded& result, int& uploaded);
     // After the last file: the ledger stored when it is written at the end, and the outcome.
     UploadBatchOutcome finish(const Ledger& ledger, int uploaded);
+    // A failure while uploading or storing, with the mail files it leaves counted (on a
+    // worker); Aborted when the batch is aborted meanwhile.
+    UploadBatchOutcome withMailLeft(UploadBatchOutcome failed, const std::vector<FileUri>& entries);
+    static int CountMailLeft(const std::vector<FileUri>& entries, const Ledger& stored);
     static Result<FileStamp> StampOf(const std::string& path);
     // From the worker: the newest text goes to the GUI thread, one wake-up for a run of skips.
     void statusFromWorker(const QString& text);

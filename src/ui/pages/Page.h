@@ -17,6 +17,7 @@ class QWidget;
 namespace vendlore {
 
 class AutoUploader;
+class LastUpload;
 class Preferences;
 class SalesHistoryService;
 class UploadQueue;
@@ -36,6 +37,8 @@ struct PageContext {
     UploadQueue* uploads = nullptr;
     // Automatic upload; nullptr: the page offers no automatic upload.
     AutoUploader* autoUpload = nullptr;
+    // How the last batch of either kind went; nullptr: the page keeps it for its own lifetime.
+    const LastUpload* lastUpload = nullptr;
     AutostartFile autostart;               // starts the client with the desktop session
     SalesHistoryService* sales = nullptr;  // the receipt archive; none in tests that need none
     // Shows another page as if its navigation row were chosen; the main window sets it.

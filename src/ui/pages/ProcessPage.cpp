@@ -16,8 +16,10 @@
 #include "platform/preferences/Preferences.h"
 #include "platform/system/Autostart.h"
 #include "services/upload/AutoUploader.h"
+#include "services/upload/LastUpload.h"
 #include "services/upload/UploadBatch.h"
 #include "services/upload/UploadQueue.h"
+#include "services/upload/UploadTexts.h"
 #include "ui/widgets/Inset.h"
 
 namespace vendlore {
@@ -91,6 +93,7 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
     stack->addWidget(Inset({csvCheck_, autoUploadCheck, autoUploadStatus, autostartCheck_}));
     stack->addWidget(fileText_);
     stack->addWidget(pbar_);
+    stack->addWidget(makeLastUpload());
     stack->addStretch();
     indentAutoUploadStatus();
 }
@@ -117,11 +120,33 @@ std::pair<QCheckBox*, QLabel*> ProcessPage::makeAutoUpload() {
     status->setWordWrap(true);
     const auto showState = [uploader, status] {
         status->setText(uploader->statusLine());
+        status->setToolTip(uploader->statusDetails());  // the technical cause, second
         status->setVisible(!status->text().isEmpty());
     };
     showState();
     connect(uploader, &AutoUploader::stateChanged, status, showState);
     return {check, status};
+}
+
+QLabel* ProcessPage::makeLastUpload() {
+    const LastUpload* last = context_.lastUpload;
+    if (last == nullptr) {
+        ownLastUpload_ = std::make_unique<LastUpload>(uploads(), context_.autoUpload);
+        last = ownLastUpload_.get();
+    }
+    auto* line = new QLabel;
+    line->setObjectName(QStringLiteral("lastUpload"));
+    line->setAccessibleName(QStringLiteral("Last upload"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    const auto show = [last, line] {
+        line->setText(last->line());
+        line->setToolTip(last->details());
+        line->setVisible(!line->text().isEmpty());
+    };
+    show();
+    connect(last, &LastUpload::changed, line, show);
+    return line;
 }
 
 // The status line starts where the box's text does, so it reads as the box's own.
@@ -151,7 +176,11 @@ void ProcessPage::setCsv(bool checked) {
 
 void ProcessPage::setAutostart(bool checked) {
     if (Status changed = SetAutostart(context_.autostart, checked)) {
-        ShowError(context_.window, *changed);
+        const char* text = checked ? "Could not set Vendlore to start with the desktop session. "
+                                     "Show the details for why, then try again."
+                                   : "Could not stop Vendlore from starting with the desktop "
+                                     "session. Show the details for why, then try again.";
+        ShowError(context_.window, Error{text}, QString::fromStdString(changed->text));
     }
     // What the desktop session will find, whatever was asked for.
     const QSignalBlocker quiet(autostartCheck_);
@@ -160,15 +189,25 @@ void ProcessPage::setAutostart(bool checked) {
 
 void ProcessPage::reset() {
     if (Status removed = context_.preferences->Remove(kLedgerKey)) {
-        ShowError(context_.window, *removed);  // the old ledger is still in force
+        // The old ledger is still in force.
+        ShowError(context_.window,
+                  Error{"Could not forget which mails went up, so old files are still skipped. "
+                        "Show the details for why, then press Reset again."},
+                  QString::fromStdString(removed->text));
         return;
     }
     ShowInformation(context_.window, QStringLiteral("Reset"),
                     QStringLiteral("Old files will be reprocessed next time"));
 }
 
-void ProcessPage::showError(const std::string& text) {
-    ShowError(context_.window, Error{text});
+// The file processor's failures read as it words them; the batch's own sentences come plain,
+// with the cause behind "Show Details...".
+void ProcessPage::showFailure(const UploadBatchOutcome& outcome) {
+    if (HasPlainMessage(outcome) && outcome.error) {
+        ShowError(context_.window, Error{outcome.message}, FailureCause(outcome));
+    } else {
+        ShowError(context_.window, Error{FailureCause(outcome).toStdString()});
+    }
 }
 
 void ProcessPage::runBatch() {
@@ -196,8 +235,7 @@ void ProcessPage::showOutcome(const UploadBatchOutcome& outcome) {
     switch (outcome.end) {
         case UploadBatchOutcome::End::Aborted: return;  // the client is closing
         case UploadBatchOutcome::End::Failed:
-            showError(outcome.error ? outcome.message + ": " + outcome.error->text
-                                    : outcome.message);
+            showFailure(outcome);
             if (outcome.stage == UploadBatchOutcome::Stage::Upload) {
                 pbar_->hide();
                 fileText_->hide();

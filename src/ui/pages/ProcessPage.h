@@ -15,6 +15,7 @@ class QPushButton;
 namespace vendlore {
 
 struct UploadBatchOutcome;
+class LastUpload;
 class UploadQueue;
 
 // The upload page: uploads every new or changed mail file of the DiscardMail folder, with
@@ -37,9 +38,11 @@ private:
     void reset();
     void setCsv(bool checked);
     void setAutostart(bool checked);
-    void showError(const std::string& text);
+    void showFailure(const UploadBatchOutcome& outcome);
     // The automatic upload box and its status line; nothing without an uploader.
     std::pair<QCheckBox*, QLabel*> makeAutoUpload();
+    // The line that tells how the last batch of either kind went.
+    QLabel* makeLastUpload();
     void indentAutoUploadStatus();
     UploadQueue& uploads();
 
@@ -50,7 +53,8 @@ private:
     QCheckBox* autostartCheck_;
     QLabel* autoUploadStatus_ = nullptr;
     bool csv_;
-    std::unique_ptr<UploadQueue> ownUploads_;  // when the client has no queue to share
+    std::unique_ptr<UploadQueue> ownUploads_;    // when the client has no queue to share
+    std::unique_ptr<LastUpload> ownLastUpload_;  // when the client keeps none
 };
 
 }  // namespace vendlore

@@ -46,8 +46,11 @@ void WriteExport(const SalesActionControls& controls, SalesHistoryService& sales
             controls.button->setEnabled(true);
             if (!written) {
                 controls.note->hide();
-                ShowError(controls.window, Error{"cannot export to " + path.toStdString() + ": " +
-                                                 written.error().text});
+                ShowError(
+                    controls.window,
+                    Error{"Could not export to " + QDir::toNativeSeparators(path).toStdString() +
+                          ". Choose another file, then press Export\u2026 again."},
+                    QString::fromStdString(written.error().text));
                 return;
             }
             controls.note->setText(QStringLiteral("Exported to ") + QDir::toNativeSeparators(path));
@@ -76,9 +79,10 @@ void AskToForget(const SalesActionControls& controls, SalesHistoryService* sales
                          sales->Forget(controls.receiver, [controls](Status removed) {
                              controls.button->setEnabled(true);
                              if (removed) {
-                                 ShowError(
-                                     controls.window,
-                                     Error{"cannot forget the sales history: " + removed->text});
+                                 ShowError(controls.window,
+                                           Error{"Could not forget the sales history. Show the "
+                                                 "details for why, then try again."},
+                                           QString::fromStdString(removed->text));
                              }
                          });
                      });

@@ -156,11 +156,15 @@ QDialog* MainWindow::showAbout() {
 void MainWindow::openLogFolder() {
     const std::string folder = FolderOf(LogFilePath());
     if (Status made = MakeFolders(folder)) {
-        ShowError(this, Error{"cannot make the log folder " + folder + ": " + made->text});
+        ShowError(this,
+                  Error{"Could not make the log folder " + folder +
+                        ". Check that the folder above it can be written, then try again."},
+                  QString::fromStdString(made->text));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())))) {
-        ShowError(this, Error{"no file manager could open the log folder " + folder});
+        ShowError(this, Error{"No file manager could open the log folder " + folder +
+                              ". Open it in a file manager of your choice."});
     }
 }
 

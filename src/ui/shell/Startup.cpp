@@ -18,6 +18,7 @@
 #include "platform/system/SingleInstance.h"
 #include "services/history/SalesHistoryService.h"
 #include "services/upload/AutoUploader.h"
+#include "services/upload/LastUpload.h"
 #include "services/upload/UploadQueue.h"
 #include "ui/pages/FetchNews.h"
 #include "ui/resources/DecodeImage.h"
@@ -149,11 +150,14 @@ void Client::makeParts() {
     uploads_ = std::make_unique<UploadQueue>();
     autoUpload_ = std::make_unique<AutoUploader>(*uploads_, preferences_, AutoUploadSetup(context),
                                                  start_.autoUploadTimings);
+    lastUpload_ = std::make_unique<LastUpload>(*uploads_, autoUpload_.get());
     context.uploads = uploads_.get();
     context.autoUpload = autoUpload_.get();
+    context.lastUpload = lastUpload_.get();
     tray_ = std::make_unique<TrayIcon>(
-        preferences_, start_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable()),
-        start_.notify);
+        preferences_,
+        start_.trayAvailable ? start_.trayAvailable : &QSystemTrayIcon::isSystemTrayAvailable,
+        start_.notify, start_.trayWatch);
     // Shown before the stored page is built: the window draws while that page fetches its news.
     window_ = std::make_unique<MainWindow>(std::move(context), nullptr, false);
 }
@@ -162,10 +166,13 @@ void Client::showAutoUploadInTray() {
     TrayIcon& tray = *tray_;
     AutoUploader& autoUpload = *autoUpload_;
     tray.setAutoUpload(autoUpload.enabled());
-    tray.setToolTip(autoUpload.toolTip());
+    const auto showState = [&tray, &autoUpload] {
+        tray.setToolTip(autoUpload.toolTip());
+        tray.setWarning(autoUpload.troubled());
+    };
+    showState();
     QObject::connect(&autoUpload, &AutoUploader::enabledChanged, &tray, &TrayIcon::setAutoUpload);
-    QObject::connect(&autoUpload, &AutoUploader::stateChanged, &tray,
-                     [&tray, &autoUpload] { tray.setToolTip(autoUpload.toolTip()); });
+    QObject::connect(&autoUpload, &AutoUploader::stateChanged, &tray, showState);
     QObject::connect(&autoUpload, &AutoUploader::failed, &tray, &TrayIcon::notifyFailure);
     QObject::connect(&tray, &TrayIcon::uploadNowRequested, &autoUpload, &AutoUploader::uploadNow);
 }
@@ -194,7 +201,15 @@ void Client::letTrayReachWindow() {
     QObject::connect(&window, &MainWindow::closedToTray, &tray, &TrayIcon::windowClosedToTray);
     QObject::connect(&tray, &TrayIcon::openRequested, &window, [&window] { BringToFront(window); });
     QObject::connect(&tray, &TrayIcon::quitRequested, &window, &MainWindow::endProgram);
-    QObject::connect(&tray, &TrayIcon::shownChanged, &window, [&window](bool shown) {
+    QObject::connect(&tray, &TrayIcon::shownChanged, &window, [this, &window](bool shown) {
+        if (shown && minimisedForWantOfTray_ && window.isMinimized()) {
+            LogLine("The tray icon appeared: the window moves into it");
+            minimisedForWantOfTray_ = false;
+            window.hide();
+            // As a start with the tray there leaves it: hidden, not minimised.
+            window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+            return;
+        }
         if (!shown && !window.isVisible()) {
             // Nothing else would reach the client: it comes back rather than ending, which
             // could cut short an upload under way.
@@ -224,9 +239,13 @@ void Client::Start() {
         startUpNotices();
         return;
     }
-    WhenSeen(window, [this] { startUpNotices(); });
+    WhenSeen(window, [this] {
+        minimisedForWantOfTray_ = false;  // the user has it now
+        startUpNotices();
+    });
     if (!tray_->isShown()) {
-        window.showMinimized();  // no tray icon to reach it by
+        window.showMinimized();  // no tray icon to reach it by, yet
+        minimisedForWantOfTray_ = true;
     }
 }
 

@@ -15,6 +15,7 @@ class QWidget;
 
 namespace vendlore {
 
+class LastUpload;
 class MainWindow;
 class Preferences;
 class SalesHistoryService;
@@ -43,10 +44,11 @@ struct ClientStart {
     ReleaseOptions release = ReleaseOptions::FromBuild();
     UploadOptions upload = UploadOptions::FromBuild();    // lets a benchmark serve the uploads
     std::function<void(QWidget& mainWindow)> beforeShow;  // lets a benchmark watch the window
-    SingleInstance* instance = nullptr;  // later starts bring the main window to the front
-    bool background = false;             // the window stays out of sight until asked for
-    std::optional<bool> trayAvailable;   // nothing: as the desktop says
-    TrayIcon::Notify notify;             // tray notifications; empty: the desktop's
+    SingleInstance* instance = nullptr;   // later starts bring the main window to the front
+    bool background = false;              // the window stays out of sight until asked for
+    std::function<bool()> trayAvailable;  // whether the desktop has a tray; empty: as it says
+    TrayWatch trayWatch;                  // when a desktop without one is asked again
+    TrayIcon::Notify notify;              // tray notifications; empty: the desktop's
     std::function<void(PageContext&)> pageServices;  // lets tests set pacing, machine id, ...
     AutoUploadTimings autoUploadTimings;
 };
@@ -61,13 +63,15 @@ public:
     Client& operator=(const Client&) = delete;
 
     // Shows the main window and then the start-up notices. In the background the window stays
-    // hidden while the tray icon can reach it, else it is shown minimised; the notices then wait
-    // until it is first seen.
+    // hidden while the tray icon can reach it, else it is shown minimised (and moves into the
+    // tray should one appear before the window is first seen); the notices then wait until it
+    // is first seen.
     void Start();
 
     MainWindow& window() { return *window_; }
     TrayIcon& tray() { return *tray_; }
     AutoUploader& autoUpload() { return *autoUpload_; }
+    LastUpload& lastUpload() { return *lastUpload_; }
     SalesHistoryService& sales() { return *sales_; }
 
 private:
@@ -85,9 +89,11 @@ private:
     std::unique_ptr<SalesHistoryService> sales_;
     std::unique_ptr<UploadQueue> uploads_;
     std::unique_ptr<AutoUploader> autoUpload_;
+    std::unique_ptr<LastUpload> lastUpload_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<MainWindow> window_;
-    bool quitOnLastWindowClosed_ = true;  // as the application had it before
+    bool quitOnLastWindowClosed_ = true;   // as the application had it before
+    bool minimisedForWantOfTray_ = false;  // started in the background, and not seen since
 };
 
 // The client from the application's creation on: identity, appearance (applied before the main

@@ -1,9 +1,15 @@
 #include "ui/shell/TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 #include <QSystemTrayIcon>
+
+#include <utility>
 
 #include "core/log/LineLogger.h"
 #include "platform/preferences/PreferenceKeys.h"
@@ -22,13 +28,31 @@ QAction* AddAction(QMenu& menu, const char* text, const char* name) {
     return action;
 }
 
+// The emblem with the style's warning sign over its lower right quarter, big enough to be
+// seen at the tray's 16 to 24 pixels.
+QIcon WithWarningSign(const QIcon& emblem) {
+    constexpr int kSize = 256;
+    QPixmap pixmap = emblem.pixmap(kSize, kSize);
+    QPainter painter(&pixmap);
+    const QIcon sign = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    const int badge = pixmap.width() * 5 / 8;
+    painter.drawPixmap(pixmap.width() - badge, pixmap.height() - badge,
+                       sign.pixmap(badge, badge)
+                           .scaled(badge, badge, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    painter.end();
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
-TrayIcon::TrayIcon(Preferences& preferences, bool available, Notify notify, QObject* parent)
+TrayIcon::TrayIcon(Preferences& preferences, std::function<bool()> available, Notify notify,
+                   TrayWatch watch, QObject* parent)
     : QObject(parent),
       preferences_(preferences),
-      available_(available),
+      availableNow_(std::move(available)),
+      available_(availableNow_()),
       notify_(std::move(notify)),
+      watch_(std::move(watch)),
       menu_(std::make_unique<QMenu>()),
       icon_(std::make_unique<QSystemTrayIcon>()) {
     icon_->setObjectName(QStringLiteral("trayIcon"));
@@ -48,21 +72,43 @@ TrayIcon::TrayIcon(Preferences& preferences, bool available, Notify notify, QObj
                 }
             });
     if (!notify_) {
-        notify_ = [icon = icon_.get()](const QString& title, const QString& text) {
-            icon->showMessage(title, text, QSystemTrayIcon::Information);
+        notify_ = [icon = icon_.get()](const QString& title, const QString& text,
+                                       QSystemTrayIcon::MessageIcon kind) {
+            icon->showMessage(title, text, kind);
         };
     }
     // An icon without an image would be an empty square in the tray: it waits for the emblem.
     DecodeEmblemIcon(this, [this](const QIcon& emblem) {
-        icon_->setIcon(emblem);
+        emblem_ = emblem;
+        warningEmblem_ = WithWarningSign(emblem);
         hasImage_ = true;
+        applyImage();
         applyVisibility();
     });
+    if (!available_) {
+        lookAgain_ = watch_.timers();
+        lookAgain_->OnFired([this] { lookForTray(); });
+        lookAgain_->Start(watch_.every);
+    }
+}
+
+void TrayIcon::lookForTray() {
+    lookedFor_ += watch_.every;
+    if (!availableNow_()) {
+        if (lookedFor_ < watch_.during) {
+            lookAgain_->Start(watch_.every);
+        }
+        return;
+    }
+    LogLine("The desktop has a system tray now");
+    available_ = true;
+    setAutoUpload(autoUpload_);
 }
 
 TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::setAutoUpload(bool on) {
+    autoUpload_ = on;
     const bool shown = available_ && on;
     if (shown == shown_) {
         return;
@@ -80,9 +126,20 @@ void TrayIcon::setToolTip(const QString& text) {
     icon_->setToolTip(text);
 }
 
+void TrayIcon::setWarning(bool on) {
+    warning_ = on;
+    applyImage();
+}
+
+void TrayIcon::applyImage() {
+    if (hasImage_) {
+        icon_->setIcon(warning_ ? warningEmblem_ : emblem_);
+    }
+}
+
 void TrayIcon::notifyFailure(const QString& text) {
     if (shown_) {
-        notify_(kTitle, text);
+        notify_(kTitle, text, QSystemTrayIcon::Warning);
     }
 }
 
@@ -90,8 +147,10 @@ void TrayIcon::windowClosedToTray() {
     if (!shown_ || preferences_.Bool(kTrayNoticeShownKey, false)) {
         return;
     }
-    notify_(kTitle, QStringLiteral("Vendlore is still running and uploads new mail. Choose Quit "
-                                   "in its tray menu to end it."));
+    notify_(kTitle,
+            QStringLiteral("Vendlore is still running and uploads new mail. Choose Quit "
+                           "in its tray menu to end it."),
+            QSystemTrayIcon::Information);
     if (Status stored = preferences_.SetBool(kTrayNoticeShownKey, true)) {
         LogLine(stored->text);  // the notice comes again at the next close
     }

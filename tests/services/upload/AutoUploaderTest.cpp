@@ -22,7 +22,9 @@
 #include "gui_support/WaitUntil.h"
 #include "services/upload/BatchFixture.h"
 #include "services/upload/UploadQueue.h"
+#include "support/ClosedPort.h"
 #include "support/FileLimitReached.h"
+#include "support/TestCertificates.h"
 
 namespace vendlore {
 namespace {
@@ -159,8 +161,7 @@ TEST_F(AutoUploaderTest, ABurstOfMailLongerThanTheQuietPeriodGivesOneBatch) {
     EXPECT_EQ(fixture_.UploadedTags(), tags);
     EXPECT_TRUE(std::filesystem::exists(fixture_.mailDir_ + "/m100.csv"));
     EXPECT_EQ(folderChanged.size(), 1);
-    EXPECT_EQ(uploader.statusLine(),
-              QStringLiteral("Last automatic upload: 2026/12/16 09:30:05: 20 files uploaded"));
+    EXPECT_EQ(uploader.statusLine(), QString()) << "nothing to report after a success";
     EXPECT_EQ(uploader.toolTip(), QStringLiteral("Vendlore: idle"));
 }
 
@@ -244,11 +245,15 @@ TEST_F(AutoUploaderTest, AFailedBatchIsTriedAgainAtTheNextChangeOrAfterTheRetryT
         EXPECT_EQ(ends, std::vector<End>{End::Failed});
         const QString reason =
             QStringLiteral("Bad response from server: : 500 Internal Server Error - down");
-        EXPECT_EQ(uploader.statusLine(),
-                  QStringLiteral("Last automatic upload: 2026/12/16 09:30:05: failed: ") + reason);
-        EXPECT_EQ(uploader.toolTip(), QStringLiteral("Vendlore: last upload failed: ") + reason);
+        const QString line = QStringLiteral(
+                                 "The price service refused the upload (status 500). Nothing was "
+                                 "lost: 1 mail waits and goes at %1 or at the next new mail.")
+                                 .arg(kNow.addMSecs(row.retry.count()).toString("HH:mm"));
+        EXPECT_EQ(uploader.statusLine(), line);
+        EXPECT_EQ(uploader.statusDetails(), reason);
+        EXPECT_EQ(uploader.toolTip(), QStringLiteral("Vendlore: ") + line + "\n" + reason);
         ASSERT_EQ(failed.size(), 1);
-        EXPECT_EQ(failed[0][0].toString(), QStringLiteral("Automatic upload failed: ") + reason);
+        EXPECT_EQ(failed[0][0].toString(), line);
         clock.Advance(kSettled);
         EXPECT_EQ(ends.size(), 1u) << "tried again too soon";
 
@@ -354,9 +359,13 @@ TEST_F(AutoUploaderTest, FollowsTheMailFolderAndCopesWithOneThatIsMissingOrVanis
         fixture_.preferences_.SetString(kMailDirKey, QString::fromStdString("file://" + later)));
     AutoUploader& uploader = Start(true, 3 * kSettled);
     const std::string missing = "cannot watch " + later + ": No such file or directory";
+    const std::string plain = "The DiscardMail folder " + later +
+                              " does not exist. Check it on the Settings page; it is looked for "
+                              "again at 09:30.";
     EXPECT_FALSE(uploader.watching());
-    EXPECT_EQ(uploader.statusLine().toStdString(), "Not watching: " + missing);
-    EXPECT_EQ(uploader.toolTip().toStdString(), "Vendlore: not watching: " + missing);
+    EXPECT_EQ(uploader.statusLine().toStdString(), plain);
+    EXPECT_EQ(uploader.statusDetails().toStdString(), missing);
+    EXPECT_EQ(uploader.toolTip().toStdString(), "Vendlore: " + plain + "\n" + missing);
 
     // Made and chosen again: watched at once, and its mail goes up.
     fixture_.home_.Write("later/x.txt", TaggedMail("x"));
@@ -370,9 +379,9 @@ TEST_F(AutoUploaderTest, FollowsTheMailFolderAndCopesWithOneThatIsMissingOrVanis
     // Removed: said so; made again: watched after the retry time, without a preference change.
     std::filesystem::remove_all(later);
     ASSERT_TRUE(WaitUntil([&] { return !uploader.watching(); }));
-    EXPECT_TRUE(uploader.statusLine().endsWith(
-        QString::fromStdString("Not watching: the folder " + later + " was removed or moved away")))
-        << uploader.statusLine().toStdString();
+    EXPECT_EQ(uploader.statusLine().toStdString(),
+              "The DiscardMail folder " + later +
+                  " was removed or moved away. New mail goes up once it is back.");
     fixture_.home_.Write("later/y.txt", TaggedMail("y"));
     clock_.Advance(3 * kSettled + kQuiet);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 2; }));
@@ -497,8 +506,7 @@ TEST_F(AutoUploaderTest, AMailFolderMadeAgainIsWatchedAndItsMailUploadedAtOnce) 
     ASSERT_TRUE(clock_.AdvanceUntil([&] { return outcomes_.size() == 2; }, kQuiet));
     EXPECT_TRUE(uploader.watching());
     EXPECT_EQ(fixture_.UploadedTags(), std::vector<std::string>{"y"});
-    EXPECT_FALSE(uploader.statusLine().contains(QStringLiteral("Not watching")))
-        << uploader.statusLine().toStdString();
+    EXPECT_EQ(uploader.statusLine(), QString());
     fixture_.WriteMail({"z"});
     clock_.Advance(kQuiet);
     ASSERT_TRUE(WaitUntil([&] { return outcomes_.size() == 3; }));
@@ -531,13 +539,20 @@ TEST_F(AutoUploaderTest, WaitsAsLongAsTheServiceAsksBeforeTheNextTry) {
         std::string status;
         std::string retryAfter;
         std::chrono::seconds wait;  // zero: none
-        const char* notBefore;
+        const char* line;
     } rows[] = {
-        {"503, seconds", "503 Service Unavailable", "3", 3s, "2026/12/16 09:30:08"},
+        {"503, seconds", "503 Service Unavailable", "3", 3s,
+         "The price service is busy and asked to wait. Nothing was lost: 1 mail waits and goes "
+         "at 09:30, as the service asked."},
         {"429, a date", "429 Too Many Requests", inThreeSeconds.toStdString(), 3s,
-         "2026/12/16 09:30:08"},
-        {"longer than a day", "503 Service Unavailable", "999999", 24h, "2026/12/17 09:30:05"},
-        {"another status", "500 Internal Server Error", "3", 0s, nullptr},
+         "The price service is busy and asked to wait. Nothing was lost: 1 mail waits and goes "
+         "at 09:30, as the service asked."},
+        {"longer than a day", "503 Service Unavailable", "999999", 24h,
+         "The price service is busy and asked to wait. Nothing was lost: 1 mail waits and goes "
+         "at 2026/12/17 09:30, as the service asked."},
+        {"another status", "500 Internal Server Error", "3", 0s,
+         "The price service refused the upload (status 500). Nothing was lost: 1 mail waits "
+         "and goes at 10:30 or at the next new mail."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -568,12 +583,7 @@ TEST_F(AutoUploaderTest, WaitsAsLongAsTheServiceAsksBeforeTheNextTry) {
             OnClock(clock, {.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }}));
         clock.Advance(kQuiet);
         ASSERT_TRUE(WaitUntil([&] { return !refuse && !queue.busy(); }));
-        const QString next = row.notBefore == nullptr
-                                 ? QString()
-                                 : QStringLiteral("\nNext automatic try not before ") +
-                                       row.notBefore + QStringLiteral(", as the service asked");
-        EXPECT_TRUE(uploader.statusLine().endsWith(QStringLiteral(" - ") + next))
-            << uploader.statusLine().toStdString();
+        EXPECT_EQ(uploader.statusLine(), QString::fromLatin1(row.line));
 
         fixture.WriteMail({"b"});
 
@@ -588,8 +598,98 @@ TEST_F(AutoUploaderTest, WaitsAsLongAsTheServiceAsksBeforeTheNextTry) {
             EXPECT_GE(starts[1] - refused, row.wait);
         }
         EXPECT_EQ(fixture.UploadedTags(), (std::vector<std::string>{"a", "a", "b"}));
-        EXPECT_FALSE(uploader.statusLine().contains(QStringLiteral("Next automatic try")));
+        EXPECT_EQ(uploader.statusLine(), QString());
     }
+}
+
+// What failed, what was kept and when it goes, with the technical cause apart: against a port
+// where nothing listens, a server whose certificate is not trusted, and no folder at all.
+TEST_F(AutoUploaderTest, AFailureIsToldInPlainWordsWithItsCauseApart) {
+    const test::ClosedPort closed;
+    const struct {
+        const char* name;
+        std::function<void(BatchFixture&)> arrange;
+        const char* line;
+        const char* cause;  // a part of it
+    } rows[] = {
+        {"unreachable",
+         [&closed](BatchFixture& f) {
+             f.setup_.upload.endpoint =
+                 "https://127.0.0.1:" + std::to_string(closed.port()) + "/receipts";
+         },
+         "Could not reach the price service. Nothing was lost: 2 mails wait and go at 09:45 or "
+         "at the next new mail.",
+         "API error: file://"},
+        {"untrusted certificate",
+         [](BatchFixture& f) {
+             f.setup_.upload.http.caBundle = test::TestCertificates::Shared().otherCaBundlePath();
+         },
+         "Could not connect securely to the price service: its certificate was not accepted. "
+         "Nothing was lost: 2 mails wait and go at 09:45 or at the next new mail.",
+         "API error: file://"},
+        {"no folder stored",
+         [](BatchFixture& f) { ASSERT_FALSE(f.preferences_.Remove(kMailDirKey)); },
+         "The DiscardMail folder is not set. Set it on the Settings page first.",
+         "Set it on the Settings page first."},  // nothing technical lies behind it
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchFixture fixture;
+        fixture.WriteMail({"a", "b"});
+        row.arrange(fixture);
+        UploadQueue queue;
+        ASSERT_FALSE(fixture.preferences_.SetBool(kAutoUploadKey, true));
+        ManualClock clock;
+        AutoUploader uploader(
+            queue, fixture.preferences_, fixture.setup_,
+            OnClock(clock, {.quiet = kQuiet, .retry = 15min, .now = [] { return kNow; }}));
+        QSignalSpy failed(&uploader, &AutoUploader::failed);
+
+        uploader.uploadNow();
+
+        EXPECT_TRUE(uploader.troubled());
+        EXPECT_EQ(uploader.statusLine(), QString::fromLatin1(row.line));
+        EXPECT_TRUE(uploader.statusDetails().contains(QString::fromLatin1(row.cause)))
+            << uploader.statusDetails().toStdString();
+        EXPECT_TRUE(uploader.toolTip().startsWith(QStringLiteral("Vendlore: ") + row.line))
+            << uploader.toolTip().toStdString();
+        EXPECT_TRUE(uploader.toolTip().endsWith(uploader.statusDetails()));
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0][0].toString(), QString::fromLatin1(row.line));
+        EXPECT_TRUE(fixture.UploadedTags().empty());
+    }
+}
+
+// Batch after batch failing alike would notify every fifteen minutes: once is enough, until the
+// failure changes or a batch of either kind succeeds.
+TEST_F(AutoUploaderTest, AFailureIsSignalledOnceUntilItChangesOrABatchSucceeds) {
+    fixture_.WriteMail({"a"});
+    AutoUploader& uploader = Start(true);
+    QSignalSpy failed(&uploader, &AutoUploader::failed);
+    const auto answer = [this](const char* status) {
+        fixture_.server_.Respond("/receipts", CannedResponse{.status = status});
+    };
+
+    answer("500 Internal Server Error");
+    uploader.uploadNow();
+    uploader.uploadNow();
+    EXPECT_EQ(failed.size(), 1) << "the same failure twice";
+    answer("429 Too Many Requests");
+    uploader.uploadNow();
+    EXPECT_EQ(failed.size(), 2) << "another failure";
+    EXPECT_TRUE(uploader.troubled());
+
+    answer("200 OK");
+    QObject press;
+    queue_.Request(&press, {.setup = [this] { return fixture_.setup_; }});
+    EXPECT_EQ(outcomes_.back().end, End::Done);
+    EXPECT_FALSE(uploader.troubled()) << "a pressed batch's success ends the failure shown";
+    EXPECT_EQ(uploader.statusLine(), QString());
+
+    fixture_.WriteMail({"b"});
+    answer("429 Too Many Requests");
+    uploader.uploadNow();
+    EXPECT_EQ(failed.size(), 3) << "the first failure after a success";
 }
 
 }  // namespace

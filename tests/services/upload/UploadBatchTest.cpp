@@ -16,6 +16,8 @@
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
 #include "services/upload/BatchFixture.h"
+#include "support/ClosedPort.h"
+#include "support/TestCertificates.h"
 
 namespace vendlore {
 namespace {
@@ -139,7 +141,9 @@ TEST(UploadBatchTest, AFolderThatCannotBeReadFailsBeforeAnyUpload) {
         UploadBatch(fixture.setup_, fixture.events_).Run();  // "mail" is absent
     EXPECT_EQ(outcome.end, End::Failed);
     EXPECT_EQ(outcome.stage, Stage::Setup);
-    EXPECT_EQ(outcome.message, "cannot read the DiscardMail folder file://" + fixture.mailDir_);
+    EXPECT_EQ(outcome.message, "Could not read the DiscardMail folder file://" + fixture.mailDir_ +
+                                   ". Check it on the Settings page.");
+    EXPECT_EQ(outcome.trouble, UploadTrouble::FolderUnreadable);
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_TRUE(fixture.server_.Requests().empty());
 }
@@ -250,6 +254,108 @@ TEST(UploadBatchTest, EachFileLeavesOutAFileThatChangedDuringItsOwnUpload) {
         EXPECT_EQ(UploadBatch(fixture.setup_, fixture.events_).Run().end, End::Done);
         EXPECT_EQ(fixture.UploadedTags(), (std::vector<std::string>{"a", "b", "c", "b"}));
         EXPECT_EQ(ReadLedger(fixture.StoredLedger()).count(b), 1u);
+    }
+}
+
+// Each kind of failure is told apart, so that it can be named in plain words: by the real
+// loopback server, a closed port, an untrusted certificate and real files.
+TEST(UploadBatchTest, AFailureSaysWhatKindOfTroubleItWas) {
+    const struct {
+        const char* name;
+        std::function<void(BatchFixture&)> arrange;
+        UploadTrouble trouble;
+    } rows[] = {
+        {"no folder stored",
+         [](BatchFixture& f) { ASSERT_FALSE(f.preferences_.Remove(kMailDirKey)); },
+         UploadTrouble::FolderNotSet},
+        {"folder missing", [](BatchFixture& f) { std::filesystem::remove_all(f.mailDir_); },
+         UploadTrouble::FolderUnreadable},
+        {"a mail that cannot be read",
+         [](BatchFixture& f) { std::filesystem::create_directory(f.mailDir_ + "/0.txt"); },
+         UploadTrouble::MailUnreadable},
+        {"a CSV file that cannot be written",
+         [](BatchFixture& f) {
+             f.setup_.csv = true;
+             std::filesystem::create_directory(f.mailDir_ + "/a.csv");
+         },
+         UploadTrouble::SideFile},
+        {"nothing listens",
+         [](BatchFixture& f) {
+             static const test::ClosedPort closed;
+             f.setup_.upload.endpoint =
+                 "https://127.0.0.1:" + std::to_string(closed.port()) + "/receipts";
+         },
+         UploadTrouble::Unreachable},
+        {"an untrusted certificate",
+         [](BatchFixture& f) {
+             f.setup_.upload.http.caBundle = test::TestCertificates::Shared().otherCaBundlePath();
+         },
+         UploadTrouble::Certificate},
+        {"no answer in time",
+         [](BatchFixture& f) {
+             f.server_.Respond("/receipts", CannedResponse{.neverAnswer = true});
+             f.setup_.upload.http.timeout = 300ms;
+         },
+         UploadTrouble::TimedOut},
+        {"refused",
+         [](BatchFixture& f) {
+             f.server_.Respond("/receipts", CannedResponse{.status = "500 Internal Server Error"});
+         },
+         UploadTrouble::Refused},
+        {"too many requests",
+         [](BatchFixture& f) {
+             f.server_.Respond("/receipts", CannedResponse{.status = "429 Too Many Requests"});
+         },
+         UploadTrouble::Busy},
+        {"unavailable",
+         [](BatchFixture& f) {
+             f.server_.Respond("/receipts", CannedResponse{.status = "503 Service Unavailable"});
+         },
+         UploadTrouble::Busy},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchFixture fixture;
+        fixture.WriteMail({"a"});
+        row.arrange(fixture);
+
+        const UploadBatchOutcome outcome = UploadBatch(fixture.setup_, fixture.events_).Run();
+
+        EXPECT_EQ(outcome.end, End::Failed);
+        EXPECT_EQ(outcome.trouble, row.trouble) << outcome.message;
+    }
+}
+
+// What the next batch sends is what the stored ledger lacks: all of them after a batch that
+// stores it at the end, only the rest after one that stores each file.
+TEST(UploadBatchTest, AFailedBatchCountsTheMailFilesItLeavesForTheNext) {
+    const struct {
+        const char* name;
+        LedgerWrites writes;
+        int left;
+    } rows[] = {
+        {"stored at the end", LedgerWrites::AtEnd, 3},
+        {"stored after each file", LedgerWrites::EachFile, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchFixture fixture;
+        fixture.WriteMail({"a", "b", "c", "old"});
+        fixture.home_.Write("mail/notes.csv", "not mail\n");
+        ASSERT_FALSE(fixture.preferences_.SetString(
+            kLedgerKey, QString::fromStdString(
+                            EncodeLedger({{fixture.MailPath("old"), fixture.MailSize("old")}}))));
+        fixture.setup_.ledgerWrites = row.writes;
+        fixture.server_.SetHandler([](const RecordedRequest& request) {
+            return MailTag(request) == "b" ? CannedResponse{.status = "500 Internal Server Error"}
+                                           : CannedResponse{};
+        });
+
+        const UploadBatchOutcome outcome = UploadBatch(fixture.setup_, fixture.events_).Run();
+
+        EXPECT_EQ(outcome.end, End::Failed);
+        EXPECT_EQ(outcome.uploaded, 1);
+        EXPECT_EQ(outcome.left, row.left);
     }
 }
 

@@ -88,8 +88,11 @@ TEST_F(AutostartBoxTest, AFailureIsShownAndTheBoxShowsTheTruth) {
     const std::vector<ShownDialog> shown = TakeDialogs(window_);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, "errorDialog");
-    EXPECT_TRUE(shown[0].text.contains(QString::fromStdString(home_.Path("config/autostart"))))
-        << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].text,
+              "Could not set Vendlore to start with the desktop session. Show the "
+              "details for why, then try again.");
+    EXPECT_TRUE(shown[0].details.contains(QString::fromStdString(home_.Path("config/autostart"))))
+        << shown[0].details.toStdString();
     EXPECT_FALSE(box->isChecked());
 
     // And the other way: an entry that cannot be removed stays checked.
@@ -98,7 +101,13 @@ TEST_F(AutostartBoxTest, AFailureIsShownAndTheBoxShowsTheTruth) {
     box = BuildPage();
     ASSERT_TRUE(box->isChecked());
     box->click();
-    ASSERT_EQ(TakeDialogs(window_).size(), 1u);
+    const std::vector<ShownDialog> refused = TakeDialogs(window_);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].text,
+              "Could not stop Vendlore from starting with the desktop session. "
+              "Show the details for why, then try again.");
+    EXPECT_TRUE(refused[0].details.contains(QStringLiteral("cannot remove ")))
+        << refused[0].details.toStdString();
     EXPECT_TRUE(box->isChecked());
 }
 

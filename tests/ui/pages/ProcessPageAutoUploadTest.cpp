@@ -24,6 +24,7 @@
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
 #include "services/upload/AutoUploader.h"
+#include "services/upload/LastUpload.h"
 #include "services/upload/UploadQueue.h"
 #include "support/TaggedMail.h"
 #include "support/TempDir.h"
@@ -36,6 +37,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::CannedResponse;
+using test::ErrorDialog;
 using test::Information;
 using test::MailTag;
 using test::RecordedRequest;
@@ -94,6 +96,8 @@ protected:
             queue_, preferences_, setup,
             test::OnClock(clock_, {.quiet = kQuiet, .retry = 1h, .now = [] { return kNow; }}));
         context_.autoUpload = uploader_.get();
+        lastUpload_ = std::make_unique<LastUpload>(queue_, uploader_.get(), [] { return kNow; });
+        context_.lastUpload = lastUpload_.get();
         return *uploader_;
     }
 
@@ -152,6 +156,7 @@ protected:
     Preferences preferences_;
     UploadQueue queue_;
     std::unique_ptr<AutoUploader> uploader_;
+    std::unique_ptr<LastUpload> lastUpload_;
     PageContext context_;
     test::ManualClock clock_;
     std::unique_ptr<QWidget> window_;  // goes first: its page uses the queue and the uploader
@@ -189,27 +194,38 @@ TEST_F(ProcessPageAutoUploadTest, WithoutAnUploaderThePageHasNoBox) {
     EXPECT_EQ(page_->findChild<QLabel*>(QStringLiteral("autoUploadStatus")), nullptr);
 }
 
-// A warning (no machine identifier) and the outcome go to the page's line, never to a dialog.
+// A warning (no machine identifier) and the outcome go to the page's lines, never to a dialog:
+// a failure in plain words with its cause as the tooltip.
 TEST_F(ProcessPageAutoUploadTest, AnAutomaticBatchOpensNoDialogAndThePageShowsItsOutcome) {
+    const QString cause =
+        QStringLiteral("Bad response from server: : 500 Internal Server Error - <b>down</b>");
     const struct {
         const char* name;
         CannedResponse answer;
-        QString line;
+        QString status;  // empty: hidden
+        QString last;
+        QString causeShown;  // the tooltip of both
     } rows[] = {
-        {"uploaded", CannedResponse{},
-         QStringLiteral("Last automatic upload: 2026/12/16 09:30:05: 1 files uploaded")},
+        {"uploaded", CannedResponse{}, QString(),
+         QStringLiteral("Last upload (automatic): 09:30, 1 mail uploaded."), QString()},
         {"refused", CannedResponse{.status = "500 Internal Server Error", .body = "<b>down</b>"},
-         QStringLiteral("Last automatic upload: 2026/12/16 09:30:05: failed: Bad response from "
-                        "server: : 500 Internal Server Error - <b>down</b>")},
+         QStringLiteral("The price service refused the upload (status 500). Nothing was lost: 1 "
+                        "mail waits and goes at the next upload."),
+         QStringLiteral(
+             "Last upload (automatic): 09:30, failed: the price service refused it (status 500)."),
+         cause},
     };
     context_.machineId = [] { return Result<std::string>(Error{"machine id: unreadable"}); };
     Mail("a");
     AutoUploader& uploader = StartUploader(false);
     ShowPage();
     auto* line = Find<QLabel>("autoUploadStatus");
-    ASSERT_NE(line, nullptr);
+    auto* last = Find<QLabel>("lastUpload");
+    ASSERT_TRUE(line && last);
     EXPECT_TRUE(line->isHidden()) << "nothing to say before the first automatic batch";
+    EXPECT_TRUE(last->isHidden());
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_EQ(last->textFormat(), Qt::PlainText);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         server_.Respond("/receipts", row.answer);
@@ -220,9 +236,45 @@ TEST_F(ProcessPageAutoUploadTest, AnAutomaticBatchOpensNoDialogAndThePageShowsIt
 
         EXPECT_EQ(server_.Requests().size(), before + 1);
         EXPECT_EQ(OpenMessageBoxes(), 0);
-        EXPECT_EQ(line->text(), row.line);
-        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), row.status);
+        EXPECT_EQ(line->isVisible(), !row.status.isEmpty());
+        EXPECT_EQ(line->toolTip(), row.causeShown);
+        EXPECT_EQ(last->text(), row.last);
+        EXPECT_TRUE(last->isVisible());
+        EXPECT_EQ(last->toolTip(), row.causeShown);
     }
+}
+
+// After the dialog is closed, and on the page built anew when it is selected again.
+TEST_F(ProcessPageAutoUploadTest, TheLastUploadLineTellsHowTheLastBatchOfEitherKindWent) {
+    Mail("a");
+    AutoUploader& uploader = StartUploader(false);
+    QWidget& first = ShowPage();
+    server_.Respond("/receipts", CannedResponse{.status = "500 Internal Server Error"});
+    QTest::mouseClick(Find<QPushButton>("uploadButton"), Qt::LeftButton);
+    EXPECT_EQ(TakeDialogs(first),
+              std::vector<ShownDialog>{ErrorDialog(
+                  QStringLiteral("Bad response from server: : 500 Internal Server Error - "))});
+    auto* last = Find<QLabel>("lastUpload");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(),
+              QStringLiteral("Last upload: 09:30, failed: the price service refused it (status "
+                             "500)."));
+    EXPECT_EQ(last->toolTip(),
+              QStringLiteral("Bad response from server: : 500 Internal Server Error - "));
+
+    server_.Respond("/receipts", CannedResponse{});
+    QTest::mouseClick(Find<QPushButton>("uploadButton"), Qt::LeftButton);
+    TakeDialogs(first);
+    EXPECT_EQ(last->text(), QStringLiteral("Last upload: 09:30, 1 mail uploaded."));
+    EXPECT_EQ(last->toolTip(), QString());
+
+    ShowPage();  // a new window and page: the old ones are gone
+    EXPECT_EQ(Find<QLabel>("lastUpload")->text(),
+              QStringLiteral("Last upload: 09:30, 1 mail uploaded."));
+    uploader.uploadNow();
+    EXPECT_EQ(Find<QLabel>("lastUpload")->text(),
+              QStringLiteral("Last upload (automatic): 09:30, no new mail to upload."));
 }
 
 // The press is taken at once (the automatic batch holds no window), waits for the automatic

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -423,21 +424,28 @@ TEST_F(ProcessPageTest, ABadStoredLedgerIsReplacedAndEntriesOfVanishedFilesKept)
     }
 }
 
+// Said in plain words, with what to do; the cause, if there is one, behind "Show Details...".
 TEST_F(ProcessPageTest, AnUnsetOrUnreadableFolderIsReportedAndNothingUploaded) {
     Mail("a.txt");
     const std::string plainFile = home_.Write("plain.txt", "a file, not a folder");
     const std::string missing = home_.Path("missing");
+    const auto unreadable = [](const std::string& stored) {
+        return "Could not read the DiscardMail folder " + stored +
+               ". Check it on the Settings page.";
+    };
     const struct {
         const char* name;
         std::optional<std::string> mailDir;  // nothing: never set
-        std::vector<std::string> shownParts;
+        std::string text;
+        std::string detailsPart;  // empty: no details
     } rows[] = {
-        {"never set",
-         std::nullopt,
-         {"The DiscardMail folder is not set: set it on the Settings page first"}},
-        {"missing folder", "file://" + missing, {"file://" + missing, "No such file or directory"}},
-        {"a file, not a folder", "file://" + plainFile, {"file://" + plainFile, "Not a directory"}},
-        {"no URI", mailDir_, {mailDir_, "no scheme"}},
+        {"never set", std::nullopt,
+         "The DiscardMail folder is not set. Set it on the Settings page first.", ""},
+        {"missing folder", "file://" + missing, unreadable("file://" + missing),
+         missing + ": No such file or directory"},
+        {"a file, not a folder", "file://" + plainFile, unreadable("file://" + plainFile),
+         plainFile + ": Not a directory"},
+        {"no URI", mailDir_, unreadable(mailDir_), "no scheme"},
     };
     const std::string ledger = R"({"/~gone/z.txt":3})";
     StoreLedger(ledger);
@@ -455,14 +463,34 @@ TEST_F(ProcessPageTest, AnUnsetOrUnreadableFolderIsReportedAndNothingUploaded) {
         const std::vector<ShownDialog> dialogs = TakeDialogs(window_);
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_EQ(dialogs[0].kind, QStringLiteral("errorDialog"));
-        for (const std::string& part : row.shownParts) {
-            EXPECT_TRUE(dialogs[0].text.contains(QString::fromStdString(part)))
-                << dialogs[0].text.toStdString();
-        }
+        EXPECT_EQ(dialogs[0].text.toStdString(), row.text);
+        EXPECT_EQ(dialogs[0].details.isEmpty(), row.detailsPart.empty());
+        EXPECT_TRUE(dialogs[0].details.contains(QString::fromStdString(row.detailsPart)))
+            << dialogs[0].details.toStdString();
         EXPECT_TRUE(server_.Requests().empty());
         EXPECT_EQ(StoredLedger(), ledger);
         ExpectIdle();
     }
+}
+
+// The page keeps the line itself when the client gives it no record to share.
+TEST_F(ProcessPageTest, APressedBatchLeavesALastUploadLineOnceItsDialogIsClosed) {
+    Mail("a.txt");
+    Mail("b.txt");
+    BuildPage();
+    auto* last = Find<QLabel>("lastUpload");
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isHidden());
+
+    Upload();
+
+    EXPECT_EQ(TakeDialogs(window_), std::vector<ShownDialog>{kUploaded});
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Last upload: \\d\\d:\\d\\d, 2 mails uploaded\\.$"))
+            .match(last->text())
+            .hasMatch())
+        << last->text().toStdString();
+    EXPECT_TRUE(last->isVisible());
 }
 
 TEST_F(ProcessPageTest, AnEmptyFolderIsASuccessfulBatch) {
@@ -747,17 +775,18 @@ TEST_F(ProcessPageTest, ALedgerTheStoreRefusesIsLoggedAndShownWithoutUploaded) {
     const std::vector<ShownDialog> shown = TakeDialogs(window_);
     ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown[0].kind, QStringLiteral("errorDialog"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Could not save which mails went up, so they may go up "
+                                            "again next time."));
     const std::string cause = "cannot write " + preferences_.path().toStdString();
-    EXPECT_TRUE(
-        shown[0].text.startsWith(QStringLiteral("C") + QString::fromStdString(cause).mid(1)))
-        << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].details.startsWith(QString::fromStdString(cause)))
+        << shown[0].details.toStdString();
     std::vector<std::string> logged;
     for (const std::string& line : capture.Lines()) {
         if (line.find(cause) != std::string::npos) {
             logged.push_back(line.substr(20));  // after the date and time
         }
     }
-    EXPECT_EQ(logged, std::vector<std::string>{"c" + shown[0].text.mid(1).toStdString()});
+    EXPECT_EQ(logged, std::vector<std::string>{shown[0].details.toStdString()});
 }
 
 TEST_F(ProcessPageTest, AResetTheStoreRefusesIsShownAndTheLedgerStaysInForce) {
@@ -772,8 +801,11 @@ TEST_F(ProcessPageTest, AResetTheStoreRefusesIsShownAndTheLedgerStaysInForce) {
     const std::vector<ShownDialog> shown = TakeDialogs(window_);
     ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown[0].kind, QStringLiteral("errorDialog"));
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Cannot write ") + preferences_.path()))
-        << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].text,
+              QStringLiteral("Could not forget which mails went up, so old files are still "
+                             "skipped. Show the details for why, then press Reset again."));
+    EXPECT_TRUE(shown[0].details.startsWith(QStringLiteral("cannot write ") + preferences_.path()))
+        << shown[0].details.toStdString();
     Upload();
     EXPECT_EQ(UploadedTags(), std::vector<std::string>{"a"}) << "the unchanged mail is skipped";
 }

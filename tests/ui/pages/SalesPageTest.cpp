@@ -373,6 +373,31 @@ TEST_F(SalesPageTest, CancellingForgetKeepsEverything) {
     EXPECT_TRUE(std::filesystem::exists(Database()));
 }
 
+TEST_F(SalesPageTest, AnExportThatCannotBeWrittenSaysWhatToDoWithTheCauseAsDetails) {
+    ShowShop();
+    const std::string target = home_.Path("missing/out.csv");  // its folder does not exist
+
+    QTest::mouseClick(Find<QPushButton>("exportButton"), Qt::LeftButton);
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        chooser = page_->findChild<QFileDialog*>("exportDialog");
+        return chooser != nullptr && chooser->isVisible();
+    }));
+    chooser->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(target));
+    static_cast<QDialog*>(chooser)->accept();
+    QMessageBox* error = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        error = window_.findChild<QMessageBox*>("errorDialog");
+        return error != nullptr;
+    }));
+
+    EXPECT_EQ(error->text().toStdString(), "Could not export to " + target +
+                                               ". Choose another file, then press Export\u2026 "
+                                               "again.");
+    EXPECT_TRUE(error->detailedText().contains(QString::fromStdString(target)))
+        << error->detailedText().toStdString();
+}
+
 TEST_F(SalesPageTest, SaysSoWhenADamagedArchiveWasMovedAside) {
     home_.Write("history/history.sqlite3", std::string(4096, 'x'));
     ShowShop();

@@ -15,6 +15,7 @@ struct ShownDialog {
     QString kind;  // "informationDialog" or "errorDialog"
     QString title;
     QString text;
+    QString details{};  // behind "Show Details..."
 
     bool operator==(const ShownDialog&) const = default;
 };
@@ -22,14 +23,17 @@ struct ShownDialog {
 inline void PrintTo(const ShownDialog& dialog, std::ostream* out) {
     *out << dialog.kind.toStdString() << " \"" << dialog.title.toStdString() << "\": \""
          << dialog.text.toStdString() << '"';
+    if (!dialog.details.isEmpty()) {
+        *out << " (details: \"" << dialog.details.toStdString() << "\")";
+    }
 }
 
 inline ShownDialog Information(const QString& title, const QString& text) {
     return {QStringLiteral("informationDialog"), title, text};
 }
 
-inline ShownDialog ErrorDialog(const QString& text) {
-    return {QStringLiteral("errorDialog"), QStringLiteral("Error"), text};
+inline ShownDialog ErrorDialog(const QString& text, const QString& details = {}) {
+    return {QStringLiteral("errorDialog"), QStringLiteral("Error"), text, details};
 }
 
 // The message boxes open over `window`, oldest first; they are closed, so the next call sees
@@ -38,7 +42,7 @@ inline std::vector<ShownDialog> TakeDialogs(QWidget& window) {
     QCoreApplication::processEvents();
     std::vector<ShownDialog> shown;
     for (QMessageBox* box : window.findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {
-        shown.push_back({box->objectName(), box->windowTitle(), box->text()});
+        shown.push_back({box->objectName(), box->windowTitle(), box->text(), box->detailedText()});
         delete box;
     }
     return shown;

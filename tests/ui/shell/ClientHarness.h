@@ -6,8 +6,10 @@
 #include <QSystemTrayIcon>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +22,18 @@
 
 namespace vendlore::test {
 
-using Notification = std::pair<QString, QString>;  // title, text
+struct Notification {
+    QString title;
+    QString text;
+    QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information;
+
+    bool operator==(const Notification&) const = default;
+};
+
+inline void PrintTo(const Notification& shown, std::ostream* out) {
+    *out << (shown.icon == QSystemTrayIcon::Warning ? "warning " : "") << '"'
+         << shown.title.toStdString() << "\": \"" << shown.text.toStdString() << '"';
+}
 
 // A client as RunClient builds it, uploading to the loopback service, with the tray's presence
 // and its notifications in the test's hands.
@@ -28,13 +41,22 @@ class ClientHarness : public UiHarness {
 protected:
     std::unique_ptr<Client> MakeClient(bool trayAvailable, bool autoUpload, bool background = false,
                                        SingleInstance* instance = nullptr) {
+        return MakeClient([trayAvailable] { return trayAvailable; }, autoUpload, background,
+                          instance);
+    }
+    // `trayAvailable` answers each time the client asks whether the desktop has a tray.
+    std::unique_ptr<Client> MakeClient(std::function<bool()> trayAvailable, bool autoUpload,
+                                       bool background = false, SingleInstance* instance = nullptr,
+                                       TrayWatch trayWatch = {}) {
         ClientStart start;
         start.release = release_;
         start.background = background;
-        start.trayAvailable = trayAvailable;
+        start.trayAvailable = std::move(trayAvailable);
+        start.trayWatch = std::move(trayWatch);
         start.instance = instance;
-        start.notify = [this](const QString& title, const QString& text) {
-            notifications_.emplace_back(title, text);
+        start.notify = [this](const QString& title, const QString& text,
+                              QSystemTrayIcon::MessageIcon icon) {
+            notifications_.push_back({title, text, icon});
         };
         start.pageServices = [this](PageContext& context) {
             context.upload.endpoint = server_.Url("/receipts");

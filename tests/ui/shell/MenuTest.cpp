@@ -395,10 +395,12 @@ TEST_F(Menu, OpenLogFolderThatCannotBeMadeIsShownAsAnError) {
     EXPECT_TRUE(catcher.urls.empty());
     const auto* error = window->findChild<QMessageBox*>("errorDialog");
     ASSERT_NE(error, nullptr) << "no error shown";
-    EXPECT_EQ(error->text(),
-              QString::fromStdString("Cannot make the log folder " + state.Path("vendlore/") +
-                                     build::kAppId + ": mkdir " + state.Path("vendlore") +
-                                     ": Not a directory"));
+    EXPECT_EQ(error->text(), QString::fromStdString("Could not make the log folder " +
+                                                    state.Path("vendlore/") + build::kAppId +
+                                                    ". Check that the folder above it can be "
+                                                    "written, then try again."));
+    EXPECT_EQ(error->detailedText(),
+              QString::fromStdString("mkdir " + state.Path("vendlore") + ": Not a directory"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui_support/ManualClock.h"
 #include "gui_support/WaitUntil.h"
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
@@ -158,7 +160,8 @@ TEST_F(TrayTest, UploadNowUploadsTheMailTheTooltipFollowsAndAFailureNotifies) {
         bool notified;
     } rows[] = {
         {"the service takes it", "200 OK", "Vendlore: idle", false},
-        {"the service fails", "500 Internal Server Error", "Vendlore: last upload failed: ", true},
+        {"the service fails", "500 Internal Server Error",
+         "Vendlore: The price service refused the upload (status 500).", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -202,8 +205,11 @@ TEST_F(TrayTest, UploadNowUploadsTheMailTheTooltipFollowsAndAFailureNotifies) {
         EXPECT_FALSE(client->window().isVisible()) << "an automatic batch opens no window";
         if (row.notified) {
             ASSERT_EQ(notifications_.size(), 1u);
-            EXPECT_TRUE(notifications_[0].second.startsWith("Automatic upload failed: "))
-                << notifications_[0].second.toStdString();
+            EXPECT_EQ(notifications_[0].icon, QSystemTrayIcon::Warning);
+            EXPECT_TRUE(notifications_[0].text.startsWith(
+                "The price service refused the upload (status 500). Nothing was lost: 1 mail "
+                "waits and goes at "))
+                << notifications_[0].text.toStdString();
         } else {
             EXPECT_TRUE(notifications_.empty());
         }
@@ -299,7 +305,7 @@ TEST_F(TrayTest, BackgroundStartHoldsTheDamagedPreferencesNoticeUntilTheWindowIs
     ClientStart start;
     start.release = release_;
     start.background = true;
-    start.trayAvailable = true;
+    start.trayAvailable = [] { return true; };
     Client client(damaged, start);
     ASSERT_TRUE(client.window().findChildren<QMessageBox*>().isEmpty());
 
@@ -314,6 +320,84 @@ TEST_F(TrayTest, BackgroundStartHoldsTheDamagedPreferencesNoticeUntilTheWindowIs
         return !boxes.isEmpty() && boxes[0]->isVisible();
     }));
     EXPECT_EQ(client.window().findChildren<QMessageBox*>()[0]->windowTitle(), "Error");
+}
+
+// The icon warns from the first failure on, until an upload succeeds; a failure that comes
+// again alike is not notified again.
+TEST_F(TrayTest, AFailureShowsAWarningSignUntilASuccessAndIsNotifiedOnce) {
+    const test::TempDir mail("vendlore-tray-mail");
+    mail.Write("a.txt", test::TaggedMail("a"));
+    ASSERT_EQ(preferences_.SetString(
+                  kMailDirKey, QStringLiteral("file://") + QString::fromStdString(mail.path())),
+              std::nullopt);
+    server_.Respond("/receipts", test::CannedResponse{.status = "500 Internal Server Error"});
+    const auto client = MakeClient(true, true);
+    client->Start();
+    ASSERT_EQ(CloseInEventLoop(client->window()), kStillRunning);
+    notifications_.clear();  // the notice of the first close
+    TrayIcon& tray = client->tray();
+    const auto image = [&tray] { return tray.icon()->icon().pixmap(32, 32).toImage(); };
+    const QImage emblem = image();
+    QAction* uploadNow = tray.menu()->findChild<QAction*>(QStringLiteral("trayUploadNowAction"));
+    const test::CaptureStderr quiet;
+
+    uploadNow->trigger();  // returns once the batch is over
+    uploadNow->trigger();
+
+    EXPECT_TRUE(tray.warning());
+    const QImage warning = image();
+    EXPECT_EQ(warning.copy(0, 0, 16, 16), emblem.copy(0, 0, 16, 16)) << "the emblem stays";
+    EXPECT_NE(warning.copy(16, 16, 16, 16), emblem.copy(16, 16, 16, 16)) << "no sign in its corner";
+    ASSERT_EQ(notifications_.size(), 1u) << ::testing::PrintToString(notifications_);
+    EXPECT_EQ(notifications_[0].icon, QSystemTrayIcon::Warning);
+
+    server_.Respond("/receipts", test::CannedResponse{});
+    uploadNow->trigger();
+
+    EXPECT_FALSE(tray.warning());
+    EXPECT_EQ(image(), emblem);
+    EXPECT_EQ(tray.icon()->toolTip(), QStringLiteral("Vendlore: idle"));
+    EXPECT_EQ(notifications_.size(), 1u);
+}
+
+// Started with the session, the client may come up before the desktop's panel: it asks again
+// for a while and moves into the tray once there is one, unless the window was opened meanwhile.
+TEST_F(TrayTest, ABackgroundStartWithoutATrayMovesIntoOneThatAppearsWithinTwoMinutes) {
+    using namespace std::chrono_literals;
+    enum class After { InTheTray, Minimised, Shown };
+    const struct {
+        const char* name;
+        std::chrono::milliseconds trayComes;
+        bool openedFirst;
+        After after;
+    } rows[] = {
+        {"the panel comes after ten seconds", 10s, false, After::InTheTray},
+        {"the panel comes after three minutes", 3min, false, After::Minimised},
+        {"the window was opened before the panel came", 10s, true, After::Shown},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::ManualClock clock;
+        bool trayUp = false;
+        const test::CaptureStderr quiet;
+        const auto client = MakeClient([&trayUp] { return trayUp; }, true, true, nullptr,
+                                       TrayWatch{.timers = clock.Timers()});
+        MainWindow& window = client->window();
+        client->Start();
+        test::ProcessPendingEvents();
+        ASSERT_TRUE(window.isMinimized());
+        if (row.openedFirst) {
+            BringToFront(window);
+        }
+
+        clock.Advance(row.trayComes);
+        trayUp = true;
+        clock.Advance(10s);
+
+        EXPECT_EQ(client->tray().icon()->isVisible(), row.after != After::Minimised);
+        EXPECT_EQ(window.isVisible(), row.after != After::InTheTray);
+        EXPECT_EQ(window.isMinimized(), row.after == After::Minimised);
+    }
 }
 
 }  // namespace
