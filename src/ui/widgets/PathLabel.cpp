@@ -1,5 +1,7 @@
 #include "ui/widgets/PathLabel.h"
 
+#include <QResizeEvent>
+
 namespace vendlore {
 namespace {
 
@@ -10,8 +12,11 @@ constexpr QChar kWrapPoint(0x200B);  // zero-width space: a line may break here
 PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);  // paths come from outside
     setWordWrap(true);
-    // An unbreakable run still gets cut rather than pushing the page wider.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // An unbreakable run still gets cut rather than pushing the page wider; the height still
+    // follows the lines the width gives.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void PathLabel::setPath(const QString& lead, const QString& path) {
@@ -23,6 +28,19 @@ void PathLabel::setPath(const QString& lead, const QString& path) {
     }
     setText(lead + wrappable);
     setAccessibleName(lead + path);
+    keepAllLines();
+}
+
+void PathLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    keepAllLines();
+}
+
+void PathLabel::keepAllLines() {
+    const int height = heightForWidth(width());
+    if (height > 0 && height != minimumHeight()) {
+        setMinimumHeight(height);
+    }
 }
 
 }  // namespace vendlore

@@ -17,6 +17,13 @@ public:
     void setPath(const QString& lead, const QString& path);
     // The shown text as written, without the wrap points.
     QString plainText() const { return accessibleName(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Keeps every line the width gives: a short window would squeeze the label to one line.
+    void keepAllLines();
 };
 
 }  // namespace vendlore
