@@ -21,8 +21,37 @@
 #include "services/upload/UploadQueue.h"
 #include "services/upload/UploadTexts.h"
 #include "ui/widgets/Inset.h"
+#include "ui/widgets/LinkLabel.h"
 
 namespace vendlore {
+namespace {
+
+// Says that there is no folder to upload from yet, with the way to the page that sets it;
+// nothing once a folder is stored.
+QWidget* MakeNoFolderLine(const PageContext& context) {
+    if (!context.preferences->String(kMailDirKey).isEmpty()) {
+        return nullptr;
+    }
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("noFolderLine"));
+    auto* text = new QLabel(QStringLiteral("The DiscardMail folder is not set yet."));
+    text->setObjectName(QStringLiteral("noFolderText"));
+    auto* link = new LinkLabel(QStringLiteral("Set the Mail Folder\u2026"));
+    link->setObjectName(QStringLiteral("setFolderLink"));
+    QObject::connect(link, &LinkLabel::activated, line, [showPage = context.showPage] {
+        if (showPage) {
+            showPage(QStringLiteral("settings"));
+        }
+    });
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(text);
+    row->addWidget(link);
+    row->addStretch();
+    return line;
+}
+
+}  // namespace
 
 QWidget* processScreen(const PageContext& context) {
     return new ProcessPage(context);
@@ -88,6 +117,9 @@ ProcessPage::ProcessPage(PageContext context, QWidget* parent)
 
     auto* stack = new QVBoxLayout(this);  // its margins are the page's inset
     stack->addLayout(buttons);
+    if (QWidget* noFolder = MakeNoFolderLine(context_)) {
+        stack->addWidget(noFolder);
+    }
     const auto [autoUploadCheck, autoUploadStatus] = makeAutoUpload();
     autoUploadStatus_ = autoUploadStatus;
     stack->addWidget(Inset({csvCheck_, autoUploadCheck, autoUploadStatus, autostartCheck_}));

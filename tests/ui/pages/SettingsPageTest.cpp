@@ -12,15 +12,18 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <utility>
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "ui/pages/SettingsPage.h"
 #include "ui/pages/ShownDialogs.h"
 #include "ui/widgets/ExactTextEdit.h"
+#include "ui/widgets/PathLabel.h"
 
 namespace vendlore {
 namespace {
@@ -56,9 +59,9 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
     }
 
-    void BuildPage() {
+    void BuildPage(SettingsPageOptions options = {}) {
         delete page_;
-        page_ = new SettingsPage(context_);
+        page_ = new SettingsPage(context_, std::move(options));
         window_.layout()->addWidget(page_);
     }
 
@@ -77,8 +80,14 @@ protected:
         Press("saveButton");
     }
 
-    QString FolderStatus() const {
-        return page_->findChild<QLabel*>(QStringLiteral("folderStatus"))->text();
+    QString FolderStatus() const { return Line("folderStatus"); }
+    QLabel* LineLabel(const char* name) const {
+        return page_->findChild<QLabel*>(QString::fromLatin1(name));
+    }
+    // A line's text; empty while it is hidden.
+    QString Line(const char* name) const {
+        const QLabel* line = LineLabel(name);
+        return line->isVisibleTo(page_) ? line->text() : QString();
     }
     // The status once the page has one; empty when none came.
     QString AwaitFolderStatus() const {
@@ -308,6 +317,255 @@ TEST_F(SettingsPageTest, RowsStayTogetherAtTheTopOfATallWindow) {
     window_.resize(1920, 1040);
     QCoreApplication::processEvents();
     EXPECT_EQ(tops(), small);
+}
+
+// The lines under the entry while its text is not the stored one.
+struct TypedLines {
+    QString mailFolder;  // "Mail folder: ..."
+    QString status;
+    QString stored;
+    QString unsaved;
+};
+
+bool operator==(const TypedLines& a, const TypedLines& b) {
+    return a.mailFolder == b.mailFolder && a.status == b.status && a.stored == b.stored &&
+           a.unsaved == b.unsaved;
+}
+
+void PrintTo(const TypedLines& lines, std::ostream* out) {
+    *out << "{" << lines.mailFolder.toStdString() << " | " << lines.status.toStdString() << " | "
+         << lines.stored.toStdString() << " | " << lines.unsaved.toStdString() << "}";
+}
+
+class SettingsPageTypingTest : public SettingsPageTest {
+protected:
+    TypedLines Lines() const {
+        const auto* mailFolder = page_->findChild<PathLabel*>(QStringLiteral("typedMailFolder"));
+        return {mailFolder->isVisibleTo(page_) ? mailFolder->plainText() : QString(),
+                FolderStatus(), Line("storedFolderStatus"), Line("unsavedNote")};
+    }
+    // The folder's state comes after a pause in typing; the other lines come at once.
+    void ExpectLines(const TypedLines& expected) const {
+        WaitUntil([&] { return Lines() == expected; });
+        EXPECT_EQ(Lines(), expected);
+    }
+    // Makes a data path whose mail folder holds `mails` mail files; returns the data path.
+    QString MakeData(const std::string& name, int mails) const {
+        for (int i = 0; i < mails; ++i) {
+            home_.Write(name + kSubPath.toStdString() + "/m" + std::to_string(i) + ".txt", "");
+        }
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(home_.Path(name)) + kSubPath));
+        return QString::fromStdString(home_.Path(name));
+    }
+    void Store(const QString& dataPath) {
+        ASSERT_FALSE(preferences_.SetString(kMailDirKey, "file://" + dataPath + kSubPath));
+    }
+    void Type(const QString& text) {
+        Entry()->clear();
+        Entry()->setFocus();
+        QTest::keyClicks(Entry(), text);
+    }
+};
+
+const QString kUnsaved = QStringLiteral("Not saved yet: press Save");
+
+TEST_F(SettingsPageTypingTest, StatusFollowsTheTypedTextBesideTheStoredFolder) {
+    const QString stored = MakeData("stored", 2);
+    const QString other = MakeData("other", 3);
+    const QString missing = QString::fromStdString(home_.Path("missing"));
+    Store(stored);
+    BuildPage();
+    ASSERT_EQ(AwaitFolderStatus(), QStringLiteral("2 mail files found"));
+    const QString storedLine = QStringLiteral("Stored folder: 2 mail files found");
+
+    Type(other);
+    ExpectLines({"Mail folder: " + other + kSubPath, "3 mail files found", storedLine, kUnsaved});
+
+    Type(missing);
+    EXPECT_EQ(Lines().status, QString()) << "the last text's count is gone at once";
+    ExpectLines({"Mail folder: " + missing + kSubPath, kMissingFolder, storedLine, kUnsaved});
+
+    Entry()->setExactText("file://" + stored + kSubPath);
+    ExpectLines({{}, "2 mail files found", {}, {}});
+    EXPECT_EQ(StoredMailDir(), "file://" + stored + kSubPath);
+}
+
+TEST_F(SettingsPageTypingTest, TextsSaveWouldStoreOrRefuseAreToldApart) {
+    const QString data = MakeData("data", 1);
+    const struct {
+        const char* name;
+        bool stored;  // a folder is stored before the text is typed
+        QString typed;
+        TypedLines lines;
+    } rows[] = {
+        {"nothing stored yet",
+         false,
+         data,
+         {"Mail folder: " + data + kSubPath, "1 mail files found", "No folder is stored yet",
+          kUnsaved}},
+        {"a text Save refuses",
+         true,
+         "file:" + data,
+         {{},
+          QStringLiteral("Save takes the game's data path, not a text that begins with \"file\""),
+          "Stored folder: 1 mail files found",
+          {}}},
+        {"an emptied entry",
+         true,
+         "",
+         {"Mail folder: " + kSubPath, kMissingFolder, "Stored folder: 1 mail files found",
+          kUnsaved}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.stored) {
+            Store(data);
+        } else {
+            ASSERT_FALSE(preferences_.Remove(kMailDirKey));
+        }
+        BuildPage();
+
+        Type(row.typed);
+
+        ExpectLines(row.lines);
+    }
+}
+
+TEST_F(SettingsPageTest, ChosenFolderOnTheWayToTheMailFolderGivesTheDataPathAboveIt) {
+    const QString data = QString::fromStdString(home_.Path("Game Data"));
+    const struct {
+        const char* name;
+        QString chosen;
+    } rows[] = {
+        {"the mail folder itself", data + kSubPath},
+        {"its first two parts", data + "/Portalarium/Shroud of the Avatar"},
+        {"its first part", data + "/Portalarium"},
+        {"the data path", data},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(preferences_.Remove(kMailDirKey));
+        QString asked;
+        BuildPage({.chooseFolder = [&](QWidget* over, const QString& start, auto chosen) {
+            EXPECT_EQ(over, page_);
+            asked = start;
+            chosen(row.chosen);
+        }});
+
+        Press("browseButton");
+        EXPECT_EQ(Entry()->exactText(), data);
+        EXPECT_EQ(StoredMailDir(), kAbsent) << "only Save stores";
+
+        Press("saveButton");
+        EXPECT_EQ(StoredMailDir(), "file://" + data + kSubPath);
+        TakeDialogs(window_);
+    }
+}
+
+TEST_F(SettingsPageTest, ChooserStartsAtTheStoredDataPathWhenItIsThere) {
+    const QString data = QString::fromStdString(home_.Path("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    QString asked;
+    const SettingsPageOptions options{
+        .chooseFolder = [&](QWidget*, const QString& start, auto) { asked = start; }};
+    const struct {
+        const char* name;
+        QString stored;
+        QString start;
+    } rows[] = {
+        {"a data path that is there", "file://" + data + kSubPath, data},
+        {"one that is not", "file://" + data + "/gone" + kSubPath, QDir::homePath()},
+        {"nothing stored", {}, QDir::homePath()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(preferences_.SetString(kMailDirKey, row.stored));
+        BuildPage(options);
+
+        Press("browseButton");
+
+        EXPECT_EQ(asked, row.start);
+    }
+}
+
+// The places of this system's table below a home of the test's own.
+class SettingsPageFindingTest : public SettingsPageTest {
+protected:
+    // The data path `below` the fake home, with a mail folder in it.
+    QString MakeGame(const std::string& below) const {
+        const std::string dataPath = fakeHome_.Path(below);
+        fakeHome_.Write(below + kSubPath.toStdString() + "/m.txt", "");
+        return QString::fromStdString(dataPath);
+    }
+    std::vector<QPushButton*> UseButtons() const {
+        std::vector<QPushButton*> buttons;
+        for (QPushButton* button :
+             page_->findChildren<QPushButton*>(QStringLiteral("useDataPathButton"))) {
+            buttons.push_back(button);
+        }
+        return buttons;
+    }
+    QString OffersTitle() const {
+        return page_->findChild<QLabel*>(QStringLiteral("dataPathOffersTitle"))->text();
+    }
+    QStringList Offered() const {
+        QStringList paths;
+        for (const PathLabel* path :
+             page_->findChildren<PathLabel*>(QStringLiteral("foundDataPath"))) {
+            paths << path->plainText();
+        }
+        return paths;
+    }
+    bool SearchEnded() const {
+        return page_->findChild<QLabel*>(QStringLiteral("dataPathOffersTitle")) == nullptr ||
+               !OffersTitle().startsWith(QStringLiteral("Looking"));
+    }
+
+    test::TempDir fakeHome_{"vendlore-fake-home"};
+    test::ScopedEnvironment homeVariable_{"HOME", fakeHome_.path()};
+    test::ScopedEnvironment config_{"XDG_CONFIG_HOME", fakeHome_.Path("xdg-config")};
+    test::ScopedEnvironment data_{"XDG_DATA_HOME", fakeHome_.Path("xdg-data")};
+};
+
+TEST_F(SettingsPageFindingTest, NothingStoredOffersTheDataPathsFoundAndUseFillsTheEntry) {
+    const QString config = MakeGame("xdg-config");
+    const QString wine = MakeGame(".wine/drive_c/users/me/AppData/LocalLow");
+    const QString proton = MakeGame(
+        "xdg-data/Steam/steamapps/compatdata/2001/pfx/drive_c/users/steamuser/AppData/"
+        "Roaming");
+    MakeGame("deep/down/below");  // deeper than any place looks
+    BuildPage();
+
+    ASSERT_TRUE(WaitUntil([&] { return SearchEnded(); }));
+    EXPECT_EQ(OffersTitle(), QStringLiteral("Found on this computer:"));
+    EXPECT_EQ(Offered(), (QStringList{config, wine, proton}));
+    const std::vector<QPushButton*> buttons = UseButtons();
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[1]->accessibleName(), QStringLiteral("Use this data path"));
+    EXPECT_EQ(buttons[1]->accessibleDescription(), wine);
+
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(Entry()->exactText(), wine);
+    EXPECT_EQ(StoredMailDir(), kAbsent) << "nothing is stored until Save";
+    EXPECT_TRUE(WaitUntil([&] { return Line("unsavedNote") == kUnsaved; }));
+
+    Press("saveButton");
+    EXPECT_EQ(StoredMailDir(), "file://" + wine + kSubPath);
+    EXPECT_FALSE(page_->findChild<QWidget*>(QStringLiteral("dataPathOffers"))->isVisibleTo(page_));
+}
+
+TEST_F(SettingsPageFindingTest, AHomeWithoutTheGameSaysSoAndAStoredFolderOffersNothing) {
+    BuildPage();
+    ASSERT_TRUE(WaitUntil([&] { return SearchEnded(); }));
+    EXPECT_TRUE(OffersTitle().startsWith(
+        QStringLiteral("The game's data was not found in the usual places.")))
+        << OffersTitle().toStdString();
+    EXPECT_TRUE(UseButtons().empty());
+
+    MakeGame("xdg-config");
+    ASSERT_FALSE(preferences_.SetString(kMailDirKey, QStringLiteral("file:///elsewhere")));
+    BuildPage();
+    EXPECT_EQ(page_->findChild<QWidget*>(QStringLiteral("dataPathOffers")), nullptr);
 }
 
 }  // namespace
