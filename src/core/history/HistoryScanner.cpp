@@ -15,6 +15,7 @@
 #include "core/AbortSignal.h"
 #include "core/files/LocalFile.h"
 #include "core/history/HistoryStore.h"
+#include "core/history/LogCopier.h"
 #include "core/history/MailReader.h"
 #include "core/history/MailStore.h"
 
@@ -64,8 +65,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // in a large history) stay a small part of a scan whatever its size.
 class WriteBatch {
 public:
-    static Result<WriteBatch> Prepare(sqlite::Database& db, MailStore& store) {
-        WriteBatch batch(store);
+    static Result<WriteBatch> Prepare(sqlite::Database& db, MailStore& store, LogCopier& copier) {
+        WriteBatch batch(store, copier);
         const std::pair<sqlite::Statement*, std::string_view> all[] = {
             {&batch.begin_, "BEGIN IMMEDIATE"}, {&batch.save_, "SAVEPOINT file"},
             {&batch.release_, "RELEASE file"},  {&batch.undo_, "ROLLBACK TO file"},
@@ -99,6 +100,11 @@ public:
         if (!open_) {
             if (Status begun = begin_.Run()) {
                 return begun;
+            }
+            if (Status failed = store_->BeginTransaction()) {
+                (void)rollback_.Run();
+                store_->MarkStale();
+                return failed;
             }
             open_ = true;
             started_ = std::chrono::steady_clock::now();
@@ -143,19 +149,54 @@ public:
             return failed;
         }
         lastCommit_ = std::chrono::steady_clock::now() - start;
+        copier_->Nudge();
         return std::nullopt;
     }
 
 private:
     static constexpr std::chrono::milliseconds kBatchTime{250};
 
-    explicit WriteBatch(MailStore& store) : store_(&store) {}
+    WriteBatch(MailStore& store, LogCopier& copier) : store_(&store), copier_(&copier) {}
 
     MailStore* store_;
+    LogCopier* copier_;
     sqlite::Statement begin_, save_, release_, undo_, commit_, rollback_;
     bool open_ = false;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::duration lastCommit_{};
+};
+
+// The connection's settings while a scan writes, the defaults again after, and the copying of
+// what it commits into the file.
+class ScanSettings {
+public:
+    ScanSettings(sqlite::Database& db, const std::string& path) : db_(db), copier_(path) {
+        // A scan touches the key index all over: a page cache that holds it (about 32 bytes a
+        // receipt) while the scan runs saves reading and writing the same pages again; the
+        // pages are taken only as they are used, and queries keep the small default.
+        (void)db_.Execute("PRAGMA cache_size = -65536");
+        // A file's savepoint keeps its journal in memory, not in a file made and deleted in
+        // /var/tmp for every mail.
+        (void)db_.Execute("PRAGMA temp_store = MEMORY");
+        // Each batch would copy the log into the file again (syncing both) once the log holds
+        // 4 MiB, so that a first scan wrote most pages three or four times: the pages go into
+        // the file once the scan is done, or every 64 MiB.
+        (void)db_.Execute("PRAGMA wal_autocheckpoint = 16384");
+    }
+    ~ScanSettings() {
+        copier_.Stop();
+        (void)db_.Execute("PRAGMA cache_size = -2000");
+        (void)db_.Execute("PRAGMA wal_autocheckpoint = 1000");
+        (void)db_.Execute("PRAGMA wal_checkpoint(PASSIVE)");
+    }
+    ScanSettings(const ScanSettings&) = delete;
+    ScanSettings& operator=(const ScanSettings&) = delete;
+
+    LogCopier& copier() { return copier_; }
+
+private:
+    sqlite::Database& db_;
+    LogCopier copier_;
 };
 
 Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Database& db) {
@@ -189,7 +230,8 @@ public:
                 ahead.file.mtimeNs == mail.file.mtimeNs) {
                 mail = std::move(ahead);
             } else {
-                ReadContent(mail, days_);
+                // Not numbered: the numbers are the reading thread's.
+                ReadContent(mail, days_, nullptr);
             }
         }
         Store(mail, false);
@@ -244,7 +286,8 @@ private:
                 std::vector<Pending> redo = std::move(pending_);
                 pending_.clear();
                 for (const Pending& p : redo) {
-                    MailEntry again = ReadEntry(p.file.path, known_, days_);
+                    // Not numbered: the numbers are the reading thread's.
+                    MailEntry again = ReadEntry(p.file.path, known_, days_, nullptr);
                     Store(again, true);
                 }
                 Store(mail, true);
@@ -341,28 +384,27 @@ Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSi
     if (!store) {
         return store.error();
     }
-    // A scan touches the key index all over: a page cache that holds it (about 32 bytes a
-    // receipt) while the scan runs saves reading and writing the same pages again; the pages
-    // are taken only as they are used, and queries keep the small default.
-    (void)db.Execute("PRAGMA cache_size = -65536");
-    // A file's savepoint keeps its journal in memory, not in a file made and deleted in
-    // /var/tmp for every mail.
-    (void)db.Execute("PRAGMA temp_store = MEMORY");
-    struct RestoreCache {
-        sqlite::Database& db;
-        ~RestoreCache() { (void)db.Execute("PRAGMA cache_size = -2000"); }
-    } restoreCache{db};
-    Result<WriteBatch> prepared = WriteBatch::Prepare(db, *store);
+    ScanSettings settings(db, store_.path());
+    Result<WriteBatch> prepared = WriteBatch::Prepare(db, *store, settings.copier());
     if (!prepared) {
         return prepared.error();
+    }
+    if (known->empty()) {
+        store->DeferIndexes();
+    } else if (Status made = store->MakeMissingIndexes()) {
+        return *made;
     }
     Scanner scanner{*store, *prepared, *known};
     scanner.report.files = static_cast<int64_t>(names->size());
     const std::vector<std::string> paths = PathsIn(folder, *names);
     VisitAll(scanner, paths, *known, abort, progress);
+    const Status built = store->FinishScan();
     ScanReport& report = scanner.report;
     if (report.read > 0 && stored_) {
         stored_();
+    }
+    if (built) {
+        return *built;
     }
     if (Status marked = MarkVanished(db, *store, *known, paths, report)) {
         return *marked;

@@ -74,7 +74,33 @@ constexpr std::array<std::string_view, 2> kMigrations = {
 
 static_assert(kMigrations.size() == static_cast<size_t>(kSchemaVersion));
 
+// As the last step left them (and so they are stored: SQLite keeps no "IF NOT EXISTS").
+constexpr std::string_view kMakeReceiptIndexes =
+    "CREATE UNIQUE INDEX IF NOT EXISTS receipts_by_block ON receipts(date, block_hash, occurrence);"
+    "CREATE INDEX IF NOT EXISTS receipts_by_file ON receipts(file_id);";
+constexpr std::string_view kDropReceiptIndexes =
+    "DROP INDEX receipts_by_block; DROP INDEX receipts_by_file;";
+constexpr std::string_view kCountReceiptIndexes =
+    "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'receipts'"
+    " AND name IN ('receipts_by_block', 'receipts_by_file')";
+
 }  // namespace
+
+Status MakeReceiptIndexes(sqlite::Database& db) {
+    return db.Execute(kMakeReceiptIndexes);
+}
+
+Status DropReceiptIndexes(sqlite::Database& db) {
+    return db.Execute(kDropReceiptIndexes);
+}
+
+Result<bool> ReceiptIndexesMade(sqlite::Database& db) {
+    Result<int64_t> count = ReadNumber(db, kCountReceiptIndexes);
+    if (!count) {
+        return count.error();
+    }
+    return *count == 2;
+}
 
 std::string_view SchemaStep(int64_t step) {
     return kMigrations[static_cast<size_t>(step)];

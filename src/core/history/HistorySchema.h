@@ -27,6 +27,12 @@ inline constexpr int64_t kApplicationId = 0x564E444C;  // "VNDL"
 // The statements that take the schema from `step` to the next, for 0 <= step < kSchemaVersion.
 std::string_view SchemaStep(int64_t step);
 
+// The receipts' indexes that a scan keeps up as it stores, which a first scan builds once at its
+// end instead (see MailStore): each is made again by any writer that finds it missing.
+Status MakeReceiptIndexes(sqlite::Database& db);
+Status DropReceiptIndexes(sqlite::Database& db);
+Result<bool> ReceiptIndexesMade(sqlite::Database& db);
+
 // The first column of the first row of `sql`; 0 without a row.
 Result<int64_t> ReadNumber(sqlite::Database& db, std::string_view sql);
 

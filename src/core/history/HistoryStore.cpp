@@ -235,9 +235,27 @@ Result<Identity> ReadIdentityOf(sqlite::Database& db, const std::string& path,
     return identity;
 }
 
+// Write-ahead logging, so that readers and the writer never wait for each other.
+std::optional<Attempt> UseLog(sqlite::Database& db, const std::string& path) {
+    if (Result<int64_t> wal = ReadNumber(db, "PRAGMA journal_mode=WAL"); !wal) {
+        return Failed(db, "set up " + path);
+    }
+    if (db.Execute("PRAGMA synchronous=NORMAL")) {
+        return Failed(db, "set up " + path);
+    }
+    return std::nullopt;
+}
+
 // Sets up a writable file that proved to be ours: the schema brought up to date, the journal.
 std::optional<Attempt> SetUp(sqlite::Database& db, const std::string& path,
                              const Identity& identity) {
+    // A new file takes its tables in the log already, without the syncs of a rollback journal.
+    const bool fresh = identity.version == 0 && identity.objects == 0;
+    if (fresh) {
+        if (std::optional<Attempt> failed = UseLog(db, path)) {
+            return failed;
+        }
+    }
     if (identity.version < kSchemaVersion || identity.applicationId != kApplicationId) {
         Attempt failure;
         if (Status failed = Migrate(db, path, failure)) {
@@ -248,13 +266,7 @@ std::optional<Attempt> SetUp(sqlite::Database& db, const std::string& path,
     } else if (!sqlite::Statement::Prepare(db, kSchemaProbe)) {
         return Failed(db, "read " + path);
     }
-    if (Result<int64_t> wal = ReadNumber(db, "PRAGMA journal_mode=WAL"); !wal) {
-        return Failed(db, "set up " + path);
-    }
-    if (db.Execute("PRAGMA synchronous=NORMAL")) {
-        return Failed(db, "set up " + path);
-    }
-    return std::nullopt;
+    return fresh ? std::nullopt : UseLog(db, path);
 }
 
 void PersistWal(sqlite::Database& db, bool persist) {

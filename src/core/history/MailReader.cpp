@@ -50,7 +50,7 @@ MailEntry StatEntry(const std::string& path,
 }
 
 // Reads a changed entry's bytes and prepares its receipts.
-void ReadContent(MailEntry& mail, LocalDays& days) {
+void ReadContent(MailEntry& mail, LocalDays& days, TextNumbers* numbers) {
     mail.read = true;
     Result<FileContent> bytes = ReadRegularFile(mail.file.path);
     if (!bytes) {
@@ -59,14 +59,16 @@ void ReadContent(MailEntry& mail, LocalDays& days) {
         return;
     }
     mail.bytes = std::move(*bytes);
-    mail.receipts = PrepareReceipts(mail.bytes.view(), days);  // the buffer stays put when moved
+    mail.receipts =
+        PrepareReceipts(mail.bytes.view(), days, numbers);  // the buffer stays put when moved
 }
 
 MailEntry ReadEntry(const std::string& path,
-                    const std::unordered_map<std::string, KnownFile>& known, LocalDays& days) {
+                    const std::unordered_map<std::string, KnownFile>& known, LocalDays& days,
+                    TextNumbers* numbers) {
     MailEntry mail = StatEntry(path, known);
     if (mail.found == MailEntry::Found::Changed) {
-        ReadContent(mail, days);
+        ReadContent(mail, days, numbers);
     }
     return mail;
 }

@@ -38,11 +38,13 @@ struct MailEntry {
 MailEntry StatEntry(const std::string& path,
                     const std::unordered_map<std::string, KnownFile>& known);
 
-// Reads a changed entry's bytes and prepares its receipts.
-void ReadContent(MailEntry& mail, LocalDays& days);
+// Reads a changed entry's bytes and prepares its receipts, their texts numbered by `numbers`
+// unless it is null.
+void ReadContent(MailEntry& mail, LocalDays& days, TextNumbers* numbers);
 
 MailEntry ReadEntry(const std::string& path,
-                    const std::unordered_map<std::string, KnownFile>& known, LocalDays& days);
+                    const std::unordered_map<std::string, KnownFile>& known, LocalDays& days,
+                    TextNumbers* numbers);
 
 // Reads the entries on a thread of its own, in order, a few ahead of the writes, so that
 // reading and parsing overlap with SQLite. The thread shares nothing with the writer but the
@@ -71,7 +73,7 @@ public:
     // The next entry in order; call at most once per path.
     MailEntry Next() {
         if (!thread_.joinable()) {
-            return ReadEntry(paths_[taken_++], known_, days_);
+            return ReadEntry(paths_[taken_++], known_, days_, &numbers_);
         }
         if (taken_ == mine_.size()) {
             TakeReady();
@@ -89,8 +91,9 @@ public:
     }
 
 private:
-    // Enough to keep the reader busy while a commit runs, and a bound on the memory held.
-    static constexpr size_t kMaxReady = 64;
+    // Enough to keep the reader busy while a commit runs (tens of milliseconds, at tens of
+    // microseconds a mail), and a bound on the memory held.
+    static constexpr size_t kMaxReady = 1024;
     static constexpr size_t kMaxReadyBytes = size_t{64} << 20;
 
     // Takes every entry read so far in one go: a hand-over per entry would cost a wake-up of
@@ -108,7 +111,7 @@ private:
     void Run() {
         LocalDays days;  // the writer's are its own: none is shared
         for (const std::string& path : paths_) {
-            MailEntry mail = ReadEntry(path, known_, days);
+            MailEntry mail = ReadEntry(path, known_, days, &numbers_);
             std::unique_lock lock(mutex_);
             readerWakes_.wait(lock, [&] {
                 return stopped_ || ready_.empty() ||
@@ -136,6 +139,7 @@ private:
     std::vector<MailEntry> mine_;  // the writer's: taken from ready_, not yet visited
     size_t taken_ = 0;             // of mine_, or of paths_ without a thread
     LocalDays days_;               // without a thread only
+    TextNumbers numbers_;          // the thread's, or the writer's without one
     std::thread thread_;           // last: started once all the rest is made
 };
 

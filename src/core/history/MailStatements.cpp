@@ -29,6 +29,11 @@ Result<MailStatements> MailStatements::Prepare(sqlite::Database& db) {
         {&s.findReceipt,
          "SELECT id, file_id FROM receipts WHERE date = ?1 AND block_hash = ?2 AND occurrence = "
          "?3"},
+        // By its row id: for a scan that keeps the keys itself.
+        {&s.isReceipt,
+         "SELECT file_id FROM receipts WHERE id = ?1 AND date = ?2 AND block_hash = ?3"
+         " AND occurrence = ?4"},
+        {&s.anyReceipt, "SELECT EXISTS(SELECT 1 FROM receipts)"},
         {&s.giveNewKey, "UPDATE receipts SET block_hash = ?2, occurrence = ?3 WHERE id = ?1"},
         {&s.setPosition, "UPDATE receipts SET position = ?3 WHERE id = ?1 AND file_id = ?2"},
         {&s.moveReceipt, "UPDATE receipts SET file_id = ?2, position = ?3 WHERE id = ?1"},

@@ -20,6 +20,8 @@ struct MailStatements {
     sqlite::Statement dropLink;
     sqlite::Statement addReceipt;
     sqlite::Statement findReceipt;
+    sqlite::Statement isReceipt;
+    sqlite::Statement anyReceipt;
     sqlite::Statement giveNewKey;
     sqlite::Statement setPosition;
     sqlite::Statement moveReceipt;

@@ -1,10 +1,13 @@
 #include "core/history/MailStore.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/history/BlockHash.h"
+#include "core/history/HistorySchema.h"
 #include "core/history/MailStatements.h"
 #include "core/history/ReceiptFacts.h"
 #include "core/history/TextFold.h"
@@ -47,7 +50,8 @@ std::string_view FileNameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days) {
+std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days,
+                                             TextNumbers* numbers) {
     const MailReceipts receipts = FindReceipts(mail);
     std::vector<PreparedReceipt> prepared;
     prepared.reserve(receipts.size());
@@ -55,10 +59,12 @@ std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& d
     for (size_t k = 0; k < receipts.size(); ++k) {
         const ReceiptView r = receipts[k];
         const BlockKey key = BlockHash(r.Raw);
-        const std::array<uint64_t, 4> textHashes = {TextIds::Hash(r.Item), TextIds::Hash(r.Buyer),
-                                                    TextIds::Hash(r.Seller),
-                                                    TextIds::Hash(r.Location)};
-        prepared.push_back({r, textHashes, key, seen[key]++, ReadMailDate(r.Date, days)});
+        std::array<uint32_t, 4> textNumbers = {};
+        if (numbers != nullptr) {
+            textNumbers = {numbers->Of(r.Item), numbers->Of(r.Buyer), numbers->Of(r.Seller),
+                           numbers->Of(r.Location)};
+        }
+        prepared.push_back({r, textNumbers, key, seen[key]++, ReadMailDate(r.Date, days)});
     }
     return prepared;
 }
@@ -86,7 +92,77 @@ Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
 
 void MailStore::MarkStale() {
     textsStale_ = true;
+    numberedTexts_.clear();
     oldKeys_.reset();
+    // The keys of the receipts undone are among those kept: the indexes are made again instead.
+    StopDeferring();
+}
+
+void MailStore::StopDeferring() {
+    deferring_ = false;
+    keys_.Clear();
+}
+
+// A scan that dropped the indexes knows its keys are all the keys only while the schema stays
+// as it left it: another connection that stores first makes the indexes again (and may drop
+// them anew for a first scan of its own, with keys this scan does not know).
+Status MailStore::BeginTransaction() {
+    const bool mayDefer = std::exchange(mayDefer_, false);
+    if (deferring_) {
+        Result<int64_t> version = ReadNumber(*db_, "PRAGMA schema_version");
+        if (!version) {
+            return version.error();
+        }
+        if (*version == droppedAt_) {
+            return std::nullopt;
+        }
+        StopDeferring();
+    }
+    Result<bool> made = ReceiptIndexesMade(*db_);
+    if (!made) {
+        return made.error();
+    }
+    if (!*made) {
+        return MakeReceiptIndexes(*db_);
+    }
+    if (!mayDefer) {
+        return std::nullopt;
+    }
+    Result<std::optional<int64_t>> any = FirstInt(s_->anyReceipt);
+    if (!any) {
+        return any.error();
+    }
+    if (any->value_or(1) != 0) {
+        return std::nullopt;
+    }
+    if (Status failed = DropReceiptIndexes(*db_)) {
+        return failed;
+    }
+    Result<int64_t> version = ReadNumber(*db_, "PRAGMA schema_version");
+    if (!version) {
+        return version.error();
+    }
+    droppedAt_ = *version;
+    dropped_ = deferring_ = true;
+    return std::nullopt;
+}
+
+Status MailStore::MakeMissingIndexes() {
+    Result<bool> made = ReceiptIndexesMade(*db_);
+    if (!made) {
+        return made.error();
+    }
+    return *made ? std::nullopt
+                 : sqlite::InTransaction(*db_, [&] { return MakeReceiptIndexes(*db_); });
+}
+
+Status MailStore::FinishScan() {
+    if (!dropped_) {
+        return std::nullopt;
+    }
+    dropped_ = false;
+    StopDeferring();
+    return sqlite::InTransaction(*db_, [&] { return MakeReceiptIndexes(*db_); });
 }
 
 Status MailStore::LoadTexts() {
@@ -129,6 +205,20 @@ Result<int64_t> MailStore::TextId(std::string_view text, uint64_t hash) {
         id = **made;
     }
     texts_.Add(text, hash, id);
+    return id;
+}
+
+Result<int64_t> MailStore::NumberedTextId(std::string_view text, uint32_t number) {
+    if (number < numberedTexts_.size() && numberedTexts_[number] != 0) {
+        return numberedTexts_[number];
+    }
+    Result<int64_t> id = TextId(text, TextIds::Hash(text));
+    if (id && number != 0) {
+        if (number >= numberedTexts_.size()) {
+            numberedTexts_.resize(std::max<size_t>(2 * numberedTexts_.size(), number + 1));
+        }
+        numberedTexts_[number] = *id;
+    }
     return id;
 }
 
@@ -210,6 +300,33 @@ Result<std::optional<MailStore::Stored>> MailStore::FindReceipt(std::string_view
         found = Stored{query.Int(0), query.Int(1)};
     }
     query.Reset();
+    return found;
+}
+
+// The receipt stored in this scan under the key, found by the keys kept while the indexes are
+// missing.
+Result<std::optional<MailStore::Stored>> MailStore::FindKept(std::string_view date,
+                                                             const BlockKey& key,
+                                                             int64_t occurrence, uint64_t digest) {
+    std::optional<Stored> found;
+    Status failed;
+    keys_.Find(digest, [&](int64_t id) {
+        sqlite::Statement& query = s_->isReceipt.Bind(1, id)
+                                       .BindInPlace(2, date)
+                                       .BindBlobInPlace(3, Bytes(key))
+                                       .Bind(4, occurrence);
+        Result<bool> row = query.Step();
+        if (!row) {
+            failed = row.error();
+        } else if (*row) {
+            found = Stored{id, query.Int(0)};
+        }
+        query.Reset();
+        return failed || found;
+    });
+    if (failed) {
+        return *failed;
+    }
     return found;
 }
 
@@ -303,7 +420,13 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         return failed;
     }
     std::unordered_set<int64_t> held;
-    for (const PreparedReceipt& prepared : mail.receipts) {
+    constexpr size_t kAhead = 4;
+    for (size_t k = 0; k < mail.receipts.size(); ++k) {
+        if (deferring_ && k + kAhead < mail.receipts.size()) {
+            const PreparedReceipt& next = mail.receipts[k + kAhead];
+            keys_.Prefetch(StoredKeys::Digest(next.key, next.occurrence));
+        }
+        const PreparedReceipt& prepared = mail.receipts[k];
         if (Status failed = StoreReceipt(prepared, *fileId, mail.mtimeSeconds, !previous->empty(),
                                          held, counts)) {
             return failed;
@@ -345,10 +468,17 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
     const ReceiptView& r = prepared.view;
     const BlockKey& key = prepared.key;
     const std::optional<int64_t>& time = prepared.time;
+    const uint64_t digest = deferring_ ? StoredKeys::Digest(key, prepared.occurrence) : 0;
+    if (deferring_) {
+        Result<std::optional<Stored>> kept = FindKept(r.Date, key, prepared.occurrence, digest);
+        if (!kept || *kept) {
+            return kept;
+        }
+    }
     int64_t textIds[4] = {};
     const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
     for (size_t f = 0; f < 4; ++f) {
-        Result<int64_t> text = TextId(fields[f], prepared.textHashes[f]);
+        Result<int64_t> text = NumberedTextId(fields[f], prepared.textNumbers[f]);
         if (!text) {
             return text.error();
         }
@@ -375,7 +505,11 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
     }
     if (db_->Changes() > 0) {
         ++counts.added;
-        return std::optional<Stored>(Stored{db_->LastInsertId(), fileId});
+        const int64_t id = db_->LastInsertId();
+        if (deferring_) {
+            keys_.Add(digest, id);
+        }
+        return std::optional<Stored>(Stored{id, fileId});
     }
     return FindReceipt(r.Date, key, prepared.occurrence);  // stored already, by another mail
 }

@@ -15,6 +15,7 @@
 #include "core/history/BlockHash.h"
 #include "core/history/MailDate.h"
 #include "core/history/Sqlite.h"
+#include "core/history/StoredKeys.h"
 #include "core/history/TextIds.h"
 #include "core/receipts/ReceiptParser.h"
 
@@ -25,15 +26,18 @@ struct MailStatements;
 // A receipt with what storing it needs worked out, so that the scan can do that work on
 // another thread than the writes.
 struct PreparedReceipt {
-    ReceiptView view;                    // into the mail's bytes
-    std::array<uint64_t, 4> textHashes;  // TextIds::Hash of the item, buyer, seller, location
+    ReceiptView view;  // into the mail's bytes
+    // The TextNumbers of the item, buyer, seller and location; 0 where they were not numbered.
+    std::array<uint32_t, 4> textNumbers;
     BlockKey key;
     int64_t occurrence = 0;       // how many receipts before it in the mail have its key
     std::optional<int64_t> time;  // empty: its date cannot be read
 };
 
-// The receipts of `mail` in text order, as views into it.
-std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days);
+// The receipts of `mail` in text order, as views into it; their texts numbered by `numbers`
+// unless it is null.
+std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& days,
+                                             TextNumbers* numbers);
 
 // The mail file's name: what follows the last "/" of its path.
 std::string_view FileNameOf(std::string_view path);
@@ -71,6 +75,21 @@ public:
     // After a rollback: what was made since may be gone again.
     void MarkStale();
 
+    // For a scan into a history that holds no mail yet. Keeping the key indexes up receipt by
+    // receipt costs more than storing the receipts; built once at the end, they cost a fraction
+    // of it. So the first transaction, if it finds no receipt stored, drops them and the keys
+    // stored are kept here instead, until FinishScan() builds them again.
+    void DeferIndexes() { mayDefer_ = true; }
+    // Runs first in each write transaction. The indexes are made again when missing (another
+    // connection's first scan dropped them, or was killed); a scan that dropped them and finds
+    // them made again takes them, which hold its keys and any other connection's.
+    Status BeginTransaction();
+    // Builds the indexes this scan dropped, in a transaction of its own.
+    Status FinishScan();
+    // Makes the indexes again if they are missing (a first scan was killed), so that a scan
+    // that finds nothing to store still leaves them whole.
+    Status MakeMissingIndexes();
+
 private:
     struct Found;
     struct Stored;
@@ -78,11 +97,15 @@ private:
     explicit MailStore(sqlite::Database& db);
 
     Result<int64_t> TextId(std::string_view text, uint64_t hash);
+    Result<int64_t> NumberedTextId(std::string_view text, uint32_t number);
     Status LoadTexts();
     Result<Found> FindFile(const std::string& path);
     Result<int64_t> FileRow(const MailFile& mail, const Found& file);
     Result<std::optional<Stored>> FindReceipt(std::string_view date, const BlockKey& key,
                                               int64_t occurrence);
+    Result<std::optional<Stored>> FindKept(std::string_view date, const BlockKey& key,
+                                           int64_t occurrence, uint64_t digest);
+    void StopDeferring();
     Result<std::optional<Stored>> Rekeyed(const ReceiptView& r, const BlockKey& key,
                                           int64_t occurrence);
     Result<std::optional<Stored>> Add(const PreparedReceipt& r, int64_t fileId,
@@ -96,9 +119,15 @@ private:
     sqlite::Database* db_;
     std::unique_ptr<MailStatements> s_;
     TextIds texts_;
+    std::vector<int64_t> numberedTexts_;  // by TextNumbers; 0 where not known yet
     bool textsStale_ = true;
     // Whether receipts under schema 1's keys are left, asked once per scan.
     std::optional<bool> oldKeys_;
+    bool mayDefer_ = false;
+    bool dropped_ = false;    // this scan dropped the key indexes
+    bool deferring_ = false;  // and they are still missing: the keys stored are in keys_
+    int64_t droppedAt_ = 0;   // the schema version that left them so
+    StoredKeys keys_;
 };
 
 }  // namespace vendlore

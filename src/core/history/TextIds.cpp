@@ -39,6 +39,15 @@ void TextIds::Add(std::string_view text, uint64_t hash, int64_t id) {
     ++used_;
 }
 
+uint32_t TextNumbers::Of(std::string_view text) {
+    const uint64_t hash = TextIds::Hash(text);
+    if (const std::optional<int64_t> known = seen_.Find(text, hash)) {
+        return static_cast<uint32_t>(*known);
+    }
+    seen_.Add(text, hash, ++count_);
+    return count_;
+}
+
 void TextIds::Clear() {
     slots_.clear();
     used_ = 0;

@@ -36,4 +36,16 @@ private:
     std::deque<std::string> texts_;  // what the slots point into: never moved
 };
 
+// Numbers for the texts met in a scan, 1, 2, ... in the order met: the thread that reads the
+// mails numbers their texts, so that the writing one finds a receipt's texts by number rather
+// than by comparing them, whose bytes the reading thread has in its cache, not the writer.
+class TextNumbers {
+public:
+    uint32_t Of(std::string_view text);
+
+private:
+    TextIds seen_;
+    uint32_t count_ = 0;
+};
+
 }  // namespace vendlore

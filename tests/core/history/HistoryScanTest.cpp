@@ -21,6 +21,26 @@ using test::Mail;
 
 using HistoryScan = test::HistoryTest;
 
+// The receipts' indexes of the history at `path`, as SQLite keeps them: name and statement.
+std::vector<std::string> ReceiptIndexes(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> indexes;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT name || ': ' || sql FROM sqlite_schema WHERE type = 'index'"
+                           " AND tbl_name = 'receipts' AND sql IS NOT NULL ORDER BY name",
+                           -1, &query, nullptr),
+        SQLITE_OK);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return indexes;
+}
+
 std::vector<std::string> Names(const std::vector<SalesRow>& rows) {
     std::vector<std::string> names;
     for (const SalesRow& row : rows) {
@@ -342,6 +362,69 @@ TEST_F(HistoryScan, KilledScanLeavesNoHalfFile) {
     EXPECT_EQ(rest.unchanged + rest.read, kFiles);
     EXPECT_EQ(rest.unchanged, static_cast<int64_t>(perFile.size()));
     EXPECT_EQ(Rows().size(), size_t{kFiles} * kPerFile);
+    // The first scan left its key indexes to be built at its end: the next one makes them.
+    const std::string freshPath = dir.Path("fresh.sqlite3");
+    ASSERT_TRUE(test::OpenHistory(freshPath));
+    EXPECT_EQ(ReceiptIndexes(dbPath), ReceiptIndexes(freshPath));
+}
+
+// A first scan stores without its key indexes and builds them at its end, however it ends:
+// afterwards they are as a new file has them, and a receipt met again is still found by them.
+TEST_F(HistoryScan, FirstScanLeavesTheKeyIndexesAsANewFileHasThem) {
+    const struct {
+        const char* name;
+        bool abort;      // stopped after the first file
+        bool failOne;    // one mail the database refuses, undoing its batch
+        int64_t stored;  // receipts stored by the first scan
+        int64_t added;   // and by the next, with a copy of the first mail
+        size_t rows;
+    } cases[] = {
+        {"completed", false, false, 5, 0, 5},
+        {"aborted", true, false, 3, 2, 5},
+        {"with a file that fails", false, true, 3, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.reset();
+        ASSERT_FALSE(SalesHistory::Forget(dbPath));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        history = test::OpenHistory(dbPath);
+        ASSERT_TRUE(history);
+        const std::vector<std::string> fresh = ReceiptIndexes(dbPath);
+        ASSERT_EQ(fresh.size(), 3u);
+        if (c.failOne) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db,
+                                   "CREATE TRIGGER poison BEFORE INSERT ON receipts WHEN (SELECT "
+                                   "text FROM texts WHERE id = NEW.item_id) = 'Poison' BEGIN "
+                                   "SELECT RAISE(ABORT, 'poisoned'); END",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        // Two equal sales in one mail, and one of them again in another.
+        WriteMail("a.txt",
+                  Mail({Block{.item = "Twice"}, Block{.item = "Twice"}, Block{.item = "Once"}}));
+        WriteMail("b.txt", Mail({Block{.item = c.failOne ? "Poison" : "Other"},
+                                 Block{.item = "Twice"}, Block{.item = "Third"}}));
+        AbortSignal abort;
+        Result<ScanReport> first = history->Scan(folder, &abort, [&](int64_t, int64_t) {
+            if (c.abort) {
+                abort.Abort();
+            }
+        });
+        ASSERT_TRUE(first.ok()) << first.error().text;
+        EXPECT_EQ(first->receiptsAdded, c.stored);
+        EXPECT_EQ(ReceiptIndexes(dbPath), fresh);
+
+        WriteMail("copy.txt",
+                  Mail({Block{.item = "Twice"}, Block{.item = "Twice"}, Block{.item = "Once"}}));
+        const ScanReport again = Scan();
+        EXPECT_EQ(again.receiptsAdded, c.added);
+        EXPECT_EQ(Rows().size(), c.rows);
+    }
 }
 
 }  // namespace

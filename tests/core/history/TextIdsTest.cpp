@@ -46,5 +46,18 @@ TEST(TextIds, TellsApartTextsOfTheSameHash) {
     EXPECT_FALSE(ids.Find("c", 42).has_value());
 }
 
+// Each text keeps the number it got when first met, 1 for the first; an empty one is a text.
+TEST(TextNumbers, NumbersEachTextOnceInTheOrderMet) {
+    TextNumbers numbers;
+    const struct {
+        const char* text;
+        uint32_t number;
+    } met[] = {{"Iron Sword", 1}, {"Björk", 2}, {"Iron Sword", 1}, {"", 3}, {"iron sword", 4},
+               {"Björk", 2},      {"", 3}};
+    for (const auto& m : met) {
+        EXPECT_EQ(numbers.Of(m.text), m.number) << m.text;
+    }
+}
+
 }  // namespace
 }  // namespace vendlore
