@@ -103,17 +103,17 @@ void MailStore::StopDeferring() {
     keys_.Clear();
 }
 
-// A scan that dropped the indexes knows its keys are all the keys only while the schema stays
-// as it left it: another connection that stores first makes the indexes again (and may drop
-// them anew for a first scan of its own, with keys this scan does not know).
+// A scan that dropped the indexes knows its keys are all the keys only while no other connection
+// has committed since: one of ours makes the indexes again first (and may drop them anew for a
+// first scan of its own), but an older client stores receipts this scan would not know of.
 Status MailStore::BeginTransaction() {
     const bool mayDefer = std::exchange(mayDefer_, false);
     if (deferring_) {
-        Result<int64_t> version = ReadNumber(*db_, "PRAGMA schema_version");
-        if (!version) {
-            return version.error();
+        Result<DeferralMark> mark = ReadDeferralMark();
+        if (!mark) {
+            return mark.error();
         }
-        if (*version == droppedAt_) {
+        if (*mark == droppedAt_) {
             return std::nullopt;
         }
         StopDeferring();
@@ -138,13 +138,26 @@ Status MailStore::BeginTransaction() {
     if (Status failed = DropReceiptIndexes(*db_)) {
         return failed;
     }
-    Result<int64_t> version = ReadNumber(*db_, "PRAGMA schema_version");
-    if (!version) {
-        return version.error();
+    Result<DeferralMark> mark = ReadDeferralMark();
+    if (!mark) {
+        return mark.error();
     }
-    droppedAt_ = *version;
+    droppedAt_ = *mark;
     dropped_ = deferring_ = true;
     return std::nullopt;
+}
+
+Result<MailStore::DeferralMark> MailStore::ReadDeferralMark() {
+    Result<int64_t> schema = ReadNumber(*db_, "PRAGMA schema_version");
+    if (!schema) {
+        return schema.error();
+    }
+    // Changes only when another connection commits.
+    Result<int64_t> data = ReadNumber(*db_, "PRAGMA data_version");
+    if (!data) {
+        return data.error();
+    }
+    return DeferralMark{*schema, *data};
 }
 
 Status MailStore::MakeMissingIndexes() {

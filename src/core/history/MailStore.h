@@ -106,6 +106,12 @@ private:
     Result<std::optional<Stored>> FindKept(std::string_view date, const BlockKey& key,
                                            int64_t occurrence, uint64_t digest);
     void StopDeferring();
+    struct DeferralMark {
+        int64_t schema = 0;
+        int64_t data = 0;  // moves only when another connection commits
+        bool operator==(const DeferralMark&) const = default;
+    };
+    Result<DeferralMark> ReadDeferralMark();
     Result<std::optional<Stored>> Rekeyed(const ReceiptView& r, const BlockKey& key,
                                           int64_t occurrence);
     Result<std::optional<Stored>> Add(const PreparedReceipt& r, int64_t fileId,
@@ -126,7 +132,7 @@ private:
     bool mayDefer_ = false;
     bool dropped_ = false;    // this scan dropped the key indexes
     bool deferring_ = false;  // and they are still missing: the keys stored are in keys_
-    int64_t droppedAt_ = 0;   // the schema version that left them so
+    DeferralMark droppedAt_;  // the schema and data versions that left them so
     StoredKeys keys_;
 };
 

@@ -427,5 +427,36 @@ TEST_F(HistoryScan, FirstScanLeavesTheKeyIndexesAsANewFileHasThem) {
     }
 }
 
+// An older client knows nothing of the missing indexes and stores receipts this scan has not met:
+// any commit from another connection makes the scan look its receipts up in the indexes again.
+TEST_F(HistoryScan, ACommitFromAnotherConnectionDuringAFirstScanBringsTheIndexesBack) {
+    const std::vector<std::string> fresh = ReceiptIndexes(dbPath);
+    for (int k = 1; k <= 6; ++k) {
+        WriteMail(std::to_string(k) + ".txt", Mail({Block{.item = "Item " + std::to_string(k)}}));
+    }
+    std::vector<std::string> midway;
+    Result<ScanReport> report = history->Scan(folder, nullptr, [&](int64_t done, int64_t) {
+        if (done == 1 || done == 3) {
+            // Past the batch's time: the next file ends it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } else if (done == 2) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(dbPath.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db,
+                                   "INSERT INTO texts(text, folded) VALUES('another client', "
+                                   "'another client')",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        } else if (done == 4) {
+            midway = ReceiptIndexes(dbPath);
+        }
+    });
+    ASSERT_TRUE(report.ok()) << report.error().text;
+    EXPECT_EQ(midway, fresh);
+    EXPECT_EQ(ReceiptIndexes(dbPath), fresh);
+    EXPECT_EQ(Rows().size(), 6u);
+}
+
 }  // namespace
 }  // namespace vendlore
