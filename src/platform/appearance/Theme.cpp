@@ -188,6 +188,10 @@ QColor InkOn(const QColor& background) {
     return TextOn(background);
 }
 
+double ContrastRatio(const QColor& a, const QColor& b) {
+    return Contrast(a, b);
+}
+
 ThemeVariant VariantOfPalette(const QPalette& palette) {
     return RelativeLuminance(palette.color(QPalette::Window)) <
                    RelativeLuminance(palette.color(QPalette::WindowText))

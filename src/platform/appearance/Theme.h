@@ -38,6 +38,9 @@ bool IsLightForeground(QColor color);
 // Black or white, whichever stands out more on `background` (WCAG contrast).
 QColor InkOn(const QColor& background);
 
+// The WCAG contrast ratio of two colours, from 1 to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+
 // Dark when the palette's window colour is darker than its text colour.
 ThemeVariant VariantOfPalette(const QPalette& palette);
 // Keeps the platform's own palette for the system default theme; call before anything sets the
