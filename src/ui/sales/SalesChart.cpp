@@ -20,6 +20,10 @@ int StrideDays(SalesChart::Step step) {
     return step == SalesChart::Step::Week ? 7 : 1;
 }
 
+Gold GoldOf(const ChartBucket& bucket, bool sold) {
+    return sold ? bucket.sold : bucket.bought;
+}
+
 QPen LinePen(const QColor& color, int width, bool sold) {
     QPen pen(color, width);
     pen.setCapStyle(Qt::FlatCap);
@@ -95,21 +99,11 @@ void SalesChart::setBuckets(const std::vector<ChartBucket>& buckets, Step step, 
     update();
 }
 
-std::vector<Gold> SalesChart::soldLine() const {
+std::vector<Gold> SalesChart::lineOf(bool sold) const {
     std::vector<Gold> line;
-    for (const ChartBucket& step : steps_) {
-        if (showSold_) {
-            line.push_back(step.sold);
-        }
-    }
-    return line;
-}
-
-std::vector<Gold> SalesChart::boughtLine() const {
-    std::vector<Gold> line;
-    for (const ChartBucket& step : steps_) {
-        if (showBought_) {
-            line.push_back(step.bought);
+    if (shows(sold)) {
+        for (const ChartBucket& step : steps_) {
+            line.push_back(GoldOf(step, sold));
         }
     }
     return line;
@@ -120,20 +114,16 @@ QString SalesChart::lineName(bool sold) const {
            (step_ == Step::Week ? QStringLiteral(" per week") : QStringLiteral(" per day"));
 }
 
-SalesChart::Layout SalesChart::layout() const {
+// The legend's entries side by side, wrapping where the width ends; returns its bottom.
+int SalesChart::placeLegend(Layout& layout) const {
     const QFontMetrics metrics = fontMetrics();
     const int line = metrics.lineSpacing();
     const int pad = metrics.averageCharWidth();
-    Layout layout;
-    layout.lineWidth = std::max(2, line / 8);
-    layout.tickLength = std::max(3, pad / 2);
-
-    // The legend's entries side by side, wrapping where the width ends.
     const int sample = 2 * metrics.height();
     int x = pad;
     int y = pad / 2;
     for (const bool sold : {true, false}) {
-        if (!(sold ? showSold_ : showBought_)) {
+        if (!shows(sold)) {
             continue;
         }
         const int text = metrics.horizontalAdvance(lineName(sold));
@@ -145,18 +135,27 @@ SalesChart::Layout SalesChart::layout() const {
             {sold, QRect(x, y, sample, line), QRect(x + sample + pad / 2, y, text, line)});
         x += sample + pad / 2 + text + 2 * pad;
     }
-    const int legendBottom = layout.legend.empty() ? y : y + line;
+    return layout.legend.empty() ? y : y + line;
+}
+
+SalesChart::Layout SalesChart::layout() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int line = metrics.lineSpacing();
+    const int pad = metrics.averageCharWidth();
+    const auto textWidth = [&metrics](const QString& text) {
+        return metrics.horizontalAdvance(text);
+    };
+    Layout layout;
+    layout.lineWidth = std::max(2, line / 8);
+    layout.tickLength = std::max(3, pad / 2);
 
     // Gold steps, as many as fit one above the other with half a line between them; the top
     // label, half a line below the legend, names the unit.
-    const int top = legendBottom + line;
+    const int top = placeLegend(layout) + line;
     const int bottom = height() - pad / 2 - line - layout.tickLength;
     const int plotHeight = std::max(1, bottom - top);
     layout.gold = GoldScaleFor(highest_, std::clamp(plotHeight * 2 / (3 * line), 1, 8));
     // Long numbers take a quarter of the width at most.
-    const auto textWidth = [&metrics](const QString& text) {
-        return metrics.horizontalAdvance(text);
-    };
     layout.goldLabels = GoldLabels(layout.gold, width() / 4, textWidth);
     int widest = 0;
     for (const QString& label : layout.goldLabels) {
@@ -169,10 +168,8 @@ SalesChart::Layout SalesChart::layout() const {
     const int stride = StrideDays(step_);
     layout.axisDays = std::max(1, static_cast<int>(steps_.size()) * stride);
     if (first_.isValid() && !steps_.empty()) {
-        layout.ticks = TimeTicksFor(
-            first_, first_.addDays(layout.axisDays - 1), layout.plot.width(),
-            [&metrics](const QString& label) { return metrics.horizontalAdvance(label); }, 2 * pad,
-            stride);
+        layout.ticks = TimeTicksFor(first_, first_.addDays(layout.axisDays - 1),
+                                    layout.plot.width(), textWidth, 2 * pad, stride);
     }
     return layout;
 }
@@ -230,15 +227,15 @@ QString SalesChart::describe() const {
                        .arg(first_.toString(QStringLiteral("MMM d yyyy")),
                             last.toString(QStringLiteral("MMM d yyyy")), per);
     for (const bool sold : {true, false}) {
-        if (!(sold ? showSold_ : showBought_)) {
+        if (!shows(sold)) {
             continue;
         }
         Gold total = 0;
         const ChartBucket* best = nullptr;
         for (const ChartBucket& bucket : steps_) {
-            const Gold gold = sold ? bucket.sold : bucket.bought;
+            const Gold gold = GoldOf(bucket, sold);
             total += gold;
-            if (best == nullptr || gold > (sold ? best->sold : best->bought)) {
+            if (best == nullptr || gold > GoldOf(*best, sold)) {
                 best = &bucket;
             }
         }
@@ -249,7 +246,7 @@ QString SalesChart::describe() const {
                 step_ == Step::Week ? QStringLiteral("in the week of ") : QStringLiteral("on ");
             text += QStringLiteral(", most %1%2 with %3 gold")
                         .arg(when, best->start.toString(QStringLiteral("MMM d yyyy")),
-                             Grouped(sold ? best->sold : best->bought));
+                             Grouped(GoldOf(*best, sold)));
         }
         text += QLatin1Char('.');
     }
@@ -399,13 +396,13 @@ void SalesChart::paintLines(QPainter& painter, const Layout& layout, const Chart
                                              layout.lineWidth * 3, layout.lineWidth * 3));
     const bool dots = steps_.size() <= kDotsUpTo;
     for (const bool sold : {true, false}) {
-        if (!(sold ? showSold_ : showBought_)) {
+        if (!shows(sold)) {
             continue;
         }
         const QColor color = sold ? look.sold : look.bought;
         QPainterPath path;
         for (size_t k = 0; k < steps_.size(); ++k) {
-            const QPointF point = pointOf(k, sold ? steps_[k].sold : steps_[k].bought);
+            const QPointF point = pointOf(k, GoldOf(steps_[k], sold));
             k == 0 ? path.moveTo(point) : path.lineTo(point);
         }
         painter.setPen(LinePen(color, layout.lineWidth, sold));
@@ -417,8 +414,7 @@ void SalesChart::paintLines(QPainter& painter, const Layout& layout, const Chart
             const bool hovered = static_cast<int>(k) == hovered_;
             if (dots || hovered) {
                 const double radius = layout.lineWidth * (hovered ? 2.5 : 1.5);
-                painter.drawEllipse(pointOf(k, sold ? steps_[k].sold : steps_[k].bought), radius,
-                                    radius);
+                painter.drawEllipse(pointOf(k, GoldOf(steps_[k], sold)), radius, radius);
             }
         }
     }

@@ -37,8 +37,8 @@ public:
                     bool showSold, bool showBought);
 
     // What is drawn: a value per step, empty for a line not shown.
-    std::vector<Gold> soldLine() const;
-    std::vector<Gold> boughtLine() const;
+    std::vector<Gold> soldLine() const { return lineOf(true); }
+    std::vector<Gold> boughtLine() const { return lineOf(false); }
     // Where the lines are drawn, at the present size and font.
     QRect plotRect() const;
     GoldScale goldScale() const;
@@ -60,6 +60,9 @@ protected:
 private:
     struct Layout;
     Layout layout() const;
+    int placeLegend(Layout& layout) const;
+    bool shows(bool sold) const { return sold ? showSold_ : showBought_; }
+    std::vector<Gold> lineOf(bool sold) const;
     int stepAt(QPoint point, const Layout& layout) const;
     QString figuresOf(int step) const;
     QString describe() const;
