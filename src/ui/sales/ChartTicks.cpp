@@ -59,19 +59,23 @@ TimeTicks Labelled(TickUnit unit, int stride, const std::vector<QDate>& marks, b
     return ticks;
 }
 
+// The fewest days between two neighbouring marks; none for a lone mark.
+std::optional<qint64> ClosestDays(const std::vector<QDate>& marks) {
+    std::optional<qint64> closest;
+    for (size_t k = 1; k < marks.size(); ++k) {
+        const qint64 days = marks[k - 1].daysTo(marks[k]);
+        closest = std::min(closest.value_or(days), days);
+    }
+    return closest;
+}
+
 // Whether each label ends `gap` pixels before the next begins, at the closest two marks.
-bool Fits(const TimeTicks& ticks, double pixelsPerDay, const LabelWidth& width, int gap) {
+bool Fits(const TimeTicks& ticks, double room, const LabelWidth& width, int gap) {
     int widest = 0;
     for (const TimeTick& tick : ticks.ticks) {
         widest = std::max(widest, width(tick.label));
     }
-    std::optional<qint64> closest;
-    for (size_t k = 1; k < ticks.ticks.size(); ++k) {
-        const qint64 days = ticks.ticks[k - 1].day.daysTo(ticks.ticks[k].day);
-        closest = std::min(closest.value_or(days), days);
-    }
-    // A lone label has the axis to itself.
-    return !closest || static_cast<double>(*closest) * pixelsPerDay >= widest + gap;
+    return room >= widest + gap;
 }
 
 }  // namespace
@@ -148,25 +152,41 @@ TimeTicks TimeTicksFor(QDate first, QDate last, int pixels, const LabelWidth& wi
     const bool spansYears = first.year() != last.year();
     const double pixelsPerDay =
         static_cast<double>(std::max(pixels, 0)) / static_cast<double>(first.daysTo(last) + 1);
-    TimeTicks sparsest;
-    const auto consider = [&](TickUnit unit, int stride, const std::vector<QDate>& marks) {
+    // The sparsest marks seen, named only at the end: the dense ones are many.
+    struct Marks {
+        TickUnit unit = TickUnit::Day;
+        int stride = 1;
+        std::vector<QDate> days;
+    } sparsest;
+    const auto fits = [&](TickUnit unit, int stride, std::vector<QDate> marks) {
         if (marks.empty()) {
             return false;
         }
-        sparsest = Labelled(unit, stride, marks, spansYears);
-        return Fits(sparsest, pixelsPerDay, width, gap);
+        sparsest = {unit, stride, std::move(marks)};
+        const std::optional<qint64> closest = ClosestDays(sparsest.days);
+        if (!closest) {
+            return true;  // a lone label has the axis to itself
+        }
+        const double room = static_cast<double>(*closest) * pixelsPerDay;
+        // Too close for the first label alone: no need to name the others.
+        const TimeTicks first = Labelled(unit, stride, {sparsest.days.front()}, spansYears);
+        return Fits(first, room, width, gap) &&
+               Fits(Labelled(unit, stride, sparsest.days, spansYears), room, width, gap);
+    };
+    const auto named = [&] {
+        return Labelled(sparsest.unit, sparsest.stride, sparsest.days, spansYears);
     };
     for (const int stride : kDayStrides) {
-        if (stride >= leastDays && consider(TickUnit::Day, stride, DayMarks(first, last, stride))) {
-            return sparsest;
+        if (stride >= leastDays && fits(TickUnit::Day, stride, DayMarks(first, last, stride))) {
+            return named();
         }
     }
     for (const int stride : kMonthStrides) {
-        if (consider(TickUnit::Month, stride, MonthMarks(first, last, stride))) {
-            return sparsest;
+        if (fits(TickUnit::Month, stride, MonthMarks(first, last, stride))) {
+            return named();
         }
     }
-    return sparsest;
+    return named();
 }
 
 }  // namespace vendlore
