@@ -12,7 +12,6 @@
 #include <QTableView>
 #include <QThread>
 #include <QTreeWidget>
-#include <QtCharts/QLineSeries>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -135,7 +134,7 @@ bool SalesShown(MainWindow& window) {
     auto* table = page->findChild<QTableView*>(QStringLiteral("receiptsTable"));
     auto* model = table != nullptr ? qobject_cast<SalesTableModel*>(table->model()) : nullptr;
     return summary != nullptr && !summary->text().isEmpty() && chart != nullptr &&
-           chart->soldSeries()->count() > 0 && model != nullptr && model->loadedRow(0) != nullptr;
+           !chart->soldLine().empty() && model != nullptr && model->loadedRow(0) != nullptr;
 }
 
 }  // namespace

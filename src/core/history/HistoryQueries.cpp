@@ -43,8 +43,8 @@ int64_t NextBucket(int64_t start, BucketSize size) {
 struct Total {
     int32_t text = 0;
     int64_t receipts = 0;
-    __int128 quantity = 0;
-    __int128 gold = 0;
+    Gold quantity = 0;
+    Gold gold = 0;
 };
 
 template <typename Key>
@@ -70,10 +70,8 @@ std::vector<Total> TopTotals(const std::vector<const Fact*>& facts, const Receip
     const size_t count = std::min(ordered.size(), static_cast<size_t>(n));
     std::partial_sort(ordered.begin(), ordered.begin() + static_cast<ptrdiff_t>(count),
                       ordered.end(), [&](const Total& a, const Total& b) {
-                          const int64_t goldA = Saturated(a.gold);
-                          const int64_t goldB = Saturated(b.gold);
-                          return goldA != goldB ? goldA > goldB
-                                                : texts.Text(a.text) < texts.Text(b.text);
+                          return a.gold != b.gold ? a.gold > b.gold
+                                                  : texts.Text(a.text) < texts.Text(b.text);
                       });
     ordered.resize(count);
     return ordered;
@@ -90,9 +88,9 @@ Result<SalesSummary> HistoryQueries::Summary(const SalesFilter& filter) {
     if (!facts) {
         return facts.error();
     }
-    __int128 gold = 0;
-    __int128 sold = 0;
-    __int128 bought = 0;
+    Gold gold = 0;
+    Gold sold = 0;
+    Gold bought = 0;
     for (const Fact* f : *facts) {
         gold += f->price;
         if (f->order == OrderCode::Sell) {
@@ -101,8 +99,7 @@ Result<SalesSummary> HistoryQueries::Summary(const SalesFilter& filter) {
             bought += f->price;
         }
     }
-    return SalesSummary{static_cast<int64_t>(facts->size()), Saturated(gold), Saturated(sold),
-                        Saturated(bought)};
+    return SalesSummary{static_cast<int64_t>(facts->size()), gold, sold, bought};
 }
 
 Result<std::vector<GoldBucket>> HistoryQueries::GoldPerBucket(const SalesFilter& filter,
@@ -117,11 +114,11 @@ Result<std::vector<GoldBucket>> HistoryQueries::GoldPerBucket(const SalesFilter&
     }
     int64_t start = BucketStart(facts->front()->time, size);
     int64_t end = NextBucket(start, size);
-    __int128 gold = 0;
+    Gold gold = 0;
     int64_t receipts = 0;
     for (const Fact* f : *facts) {  // oldest first
         while (f->time >= end) {
-            buckets.push_back({start, Saturated(gold), receipts});
+            buckets.push_back({start, gold, receipts});
             gold = 0;
             receipts = 0;
             start = end;
@@ -130,7 +127,7 @@ Result<std::vector<GoldBucket>> HistoryQueries::GoldPerBucket(const SalesFilter&
         gold += f->price;
         ++receipts;
     }
-    buckets.push_back({start, Saturated(gold), receipts});
+    buckets.push_back({start, gold, receipts});
     return buckets;
 }
 
@@ -146,12 +143,7 @@ Result<std::vector<ItemTotal>> HistoryQueries::TopItems(const SalesFilter& filte
     const ReceiptFacts& texts = facts_;
     for (const Total& t : TopTotals(*facts, texts, n,
                                     [](const Fact& f) { return std::optional<int32_t>(f.item); })) {
-        ItemTotal total{texts.Text(t.text), t.receipts, Saturated(t.quantity), Saturated(t.gold),
-                        0};
-        if (t.quantity != 0) {
-            total.averageGold = static_cast<double>(t.gold) / static_cast<double>(t.quantity);
-        }
-        items.push_back(std::move(total));
+        items.push_back({texts.Text(t.text), t.receipts, t.quantity, t.gold});
     }
     return items;
 }
@@ -169,7 +161,7 @@ Result<std::vector<BuyerTotal>> HistoryQueries::TopBuyers(const SalesFilter& fil
     for (const Total& t : TopTotals(*facts, texts, n, [&](const Fact& f) {
              return texts.Text(f.buyer).empty() ? std::nullopt : std::optional<int32_t>(f.buyer);
          })) {
-        buyers.push_back({texts.Text(t.text), t.receipts, Saturated(t.gold)});
+        buyers.push_back({texts.Text(t.text), t.receipts, t.gold});
     }
     return buyers;
 }

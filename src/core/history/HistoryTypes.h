@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/history/Gold.h"
+
 namespace vendlore {
 
 // Gold: a receipt's `Price` is what changed hands for the whole receipt, all of its `Quantity`
 // together (the commission line is a share of that same number). So gold sums are sums of
-// prices, and the average gold per item is sum(price) / sum(quantity). Sums saturate at the
-// limits of a 64-bit integer instead of wrapping.
+// prices, and the average gold per item is sum(price) / sum(quantity). Sums are exact, in
+// 128 bits (see Gold.h).
 
 enum class OrderKind {
     Both,    // every receipt, those without an order type included
@@ -31,9 +33,9 @@ struct SalesFilter {
 
 struct SalesSummary {
     int64_t receipts = 0;
-    int64_t gold = 0;        // every receipt
-    int64_t soldGold = 0;    // order type "Sell"
-    int64_t boughtGold = 0;  // order type "Buy"
+    Gold gold = 0;        // every receipt
+    Gold soldGold = 0;    // order type "Sell"
+    Gold boughtGold = 0;  // order type "Buy"
 
     bool operator==(const SalesSummary&) const = default;
 };
@@ -42,7 +44,7 @@ enum class BucketSize { Day, Week };  // a week starts on Monday
 
 struct GoldBucket {
     int64_t start = 0;  // Unix seconds of the bucket's first local midnight
-    int64_t gold = 0;
+    Gold gold = 0;
     int64_t receipts = 0;
 
     bool operator==(const GoldBucket&) const = default;
@@ -51,15 +53,14 @@ struct GoldBucket {
 struct ItemTotal {
     std::string item;
     int64_t receipts = 0;
-    int64_t quantity = 0;
-    int64_t gold = 0;
-    double averageGold = 0;  // gold / quantity; 0 when the quantity is 0
+    Gold quantity = 0;
+    Gold gold = 0;  // the average gold per item is gold / quantity, worked out where shown
 };
 
 struct BuyerTotal {
     std::string buyer;
     int64_t receipts = 0;
-    int64_t gold = 0;
+    Gold gold = 0;
 };
 
 // The table's columns, each one sortable.

@@ -66,12 +66,6 @@ Result<int64_t> DataVersion(sqlite::Database& db) {
 
 }  // namespace
 
-int64_t Saturated(__int128 value) {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-    return value > kMax ? kMax : value < kMin ? kMin : static_cast<int64_t>(value);
-}
-
 Status ReceiptFacts::Refresh(sqlite::Database& db) {
     Result<int64_t> version = DataVersion(db);
     if (!version) {

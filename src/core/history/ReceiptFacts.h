@@ -62,7 +62,4 @@ private:
     bool matchingValid_ = false;
 };
 
-// The receipts' sums, exact in 128 bits and saturated at the 64-bit limits only at the end.
-int64_t Saturated(__int128 value);
-
 }  // namespace vendlore

@@ -192,6 +192,10 @@ QColor CheckBoxOutline(const QPalette& palette) {
     return ReadableOn(fusion, palette.color(QPalette::Base), window, 3.0);
 }
 
+double ContrastRatio(const QColor& a, const QColor& b) {
+    return Contrast(a, b);
+}
+
 ThemeVariant VariantOfPalette(const QPalette& palette) {
     return RelativeLuminance(palette.color(QPalette::Window)) <
                    RelativeLuminance(palette.color(QPalette::WindowText))

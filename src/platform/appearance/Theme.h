@@ -38,6 +38,9 @@ bool IsLightForeground(QColor color);
 // The outline of a check box's box: at least 3:1 against the box (Base) and the window around it.
 QColor CheckBoxOutline(const QPalette& palette);
 
+// The WCAG contrast ratio of two colours, from 1 to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+
 // Dark when the palette's window colour is darker than its text colour.
 ThemeVariant VariantOfPalette(const QPalette& palette);
 // Keeps the platform's own palette for the system default theme; call before anything sets the

@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 namespace vendlore {
 namespace {
@@ -14,8 +17,46 @@ QLocale GroupingLocale() {
 
 }  // namespace
 
-QString Grouped(int64_t number) {
-    return GroupingLocale().toString(static_cast<qlonglong>(number));
+QString Grouped(Gold number) {
+    const QLocale locale = GroupingLocale();
+    constexpr Gold kLongMax = std::numeric_limits<qlonglong>::max();
+    if (number >= -kLongMax && number <= kLongMax) {
+        return locale.toString(static_cast<qlonglong>(number));
+    }
+    // Beyond what QLocale takes: its separator every three digits.
+    const std::string digits = DecimalText(number);
+    const size_t first = number < 0 ? 1 : 0;
+    QString grouped = number < 0 ? locale.negativeSign() : QString();
+    for (size_t k = first; k < digits.size(); ++k) {
+        if (k > first && (digits.size() - k) % 3 == 0) {
+            grouped += locale.groupSeparator();
+        }
+        grouped += QLatin1Char(digits[k]);
+    }
+    return grouped;
+}
+
+QString AverageText(Gold gold, Gold quantity) {
+    const Gold magnitude = gold < 0 ? -gold : gold;
+    const Gold per = quantity < 0 ? -quantity : quantity;
+    if (magnitude >= 10 * per) {
+        return Grouped(RoundedQuotient(gold, quantity));
+    }
+    const Gold hundredths = RoundedQuotient(gold * 100, quantity);
+    const Gold whole = hundredths / 100;
+    const int cents = static_cast<int>(hundredths % 100);
+    const QString sign = hundredths < 0 && whole == 0 ? GroupingLocale().negativeSign() : QString();
+    return sign + Grouped(whole) + GroupingLocale().decimalPoint() +
+           QStringLiteral("%1").arg(std::abs(cents), 2, 10, QLatin1Char('0'));
+}
+
+QString SortKey(Gold number) {
+    // Forty digits hold every 128-bit magnitude; negative numbers come first and, as their
+    // complements, in their own order.
+    const Gold kTop = static_cast<Gold>(1) << 126;
+    const std::string digits = DecimalText(number < 0 ? kTop + number : number);
+    const QString padded = QString::fromStdString(std::string(40 - digits.size(), '0') + digits);
+    return (number < 0 ? QStringLiteral("0") : QStringLiteral("1")) + padded;
 }
 
 QString Grouped(double number, int decimals) {

@@ -7,9 +7,17 @@
 
 namespace vendlore {
 
-// A whole number with its thousands grouped ("1,234,567"), whatever the locale omits.
-QString Grouped(int64_t number);
+// A whole number with its thousands grouped ("1,234,567"), whatever the locale omits; exact
+// for every sum of gold.
+QString Grouped(Gold number);
 QString Grouped(double number, int decimals);
+
+// The average gold per item, gold / quantity, exactly rounded: with two decimals below 10
+// ("3.88"), none from 10 on ("1,250"); "0" for no quantity.
+QString AverageText(Gold gold, Gold quantity);
+
+// A text that sorts, compared character by character, as the numbers do.
+QString SortKey(Gold number);
 
 // "4 receipts — 2,050 gold in all: 1,550 from sales, 500 on buys".
 QString SummaryText(const SalesSummary& summary);

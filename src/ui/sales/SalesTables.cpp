@@ -16,9 +16,10 @@ QStandardItem* TextCell(const std::string& text) {
     return cell;
 }
 
-QStandardItem* NumberCell(double number, const QString& shown) {
+// Sorted by `order`, exact where a double would round large sums together.
+QStandardItem* NumberCell(Gold order, const QString& shown) {
     auto* cell = new QStandardItem(shown);
-    cell->setData(number, Qt::UserRole);
+    cell->setData(SortKey(order), Qt::UserRole);
     cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return cell;
 }
@@ -71,11 +72,11 @@ QStandardItemModel* MakeBuyersModel(QObject* parent) {
 void ShowItems(QStandardItemModel& model, QTableView& view, const std::vector<ItemTotal>& items) {
     model.removeRows(0, model.rowCount());
     for (const ItemTotal& item : items) {
-        model.appendRow({TextCell(item.item),
-                         NumberCell(static_cast<double>(item.receipts), Grouped(item.receipts)),
-                         NumberCell(static_cast<double>(item.quantity), Grouped(item.quantity)),
-                         NumberCell(static_cast<double>(item.gold), Grouped(item.gold)),
-                         NumberCell(item.averageGold, Grouped(item.averageGold, 1))});
+        model.appendRow({TextCell(item.item), NumberCell(item.receipts, Grouped(item.receipts)),
+                         NumberCell(item.quantity, Grouped(item.quantity)),
+                         NumberCell(item.gold, Grouped(item.gold)),
+                         NumberCell(RoundedQuotient(item.gold * 100, item.quantity),
+                                    AverageText(item.gold, item.quantity))});
     }
     view.sortByColumn(3, Qt::DescendingOrder);
 }
@@ -84,9 +85,8 @@ void ShowBuyers(QStandardItemModel& model, QTableView& view,
                 const std::vector<BuyerTotal>& buyers) {
     model.removeRows(0, model.rowCount());
     for (const BuyerTotal& buyer : buyers) {
-        model.appendRow({TextCell(buyer.buyer),
-                         NumberCell(static_cast<double>(buyer.receipts), Grouped(buyer.receipts)),
-                         NumberCell(static_cast<double>(buyer.gold), Grouped(buyer.gold))});
+        model.appendRow({TextCell(buyer.buyer), NumberCell(buyer.receipts, Grouped(buyer.receipts)),
+                         NumberCell(buyer.gold, Grouped(buyer.gold))});
     }
     view.sortByColumn(2, Qt::DescendingOrder);
 }

@@ -18,11 +18,11 @@
 namespace vendlore {
 
 void PrintTo(const SalesSummary& s, std::ostream* out) {
-    *out << "{receipts " << s.receipts << ", gold " << s.gold << ", sold " << s.soldGold
-         << ", bought " << s.boughtGold << "}";
+    *out << "{receipts " << s.receipts << ", gold " << DecimalText(s.gold) << ", sold "
+         << DecimalText(s.soldGold) << ", bought " << DecimalText(s.boughtGold) << "}";
 }
 void PrintTo(const GoldBucket& b, std::ostream* out) {
-    *out << "{" << b.start << ": " << b.gold << " in " << b.receipts << "}";
+    *out << "{" << b.start << ": " << DecimalText(b.gold) << " in " << b.receipts << "}";
 }
 
 namespace {
@@ -213,13 +213,14 @@ TEST_F(HistoryQuery, TopItemsAndBuyersByGold) {
     ASSERT_TRUE(items.ok());
     const struct {
         const char* item;
-        int64_t receipts, quantity, gold;
-        double average;
+        int64_t receipts;
+        const char* quantity;
+        const char* gold;
     } expectedItems[] = {
-        {"Épée", 1, 4, 1000, 250},
-        {"ÉPÉE", 1, 1, 600, 600},
-        {"Iron Sword", 1, 2, 300, 150},
-        {"iron sword", 1, 1, 100, 100},
+        {"Épée", 1, "4", "1000"},
+        {"ÉPÉE", 1, "1", "600"},
+        {"Iron Sword", 1, "2", "300"},
+        {"iron sword", 1, "1", "100"},
     };
     ASSERT_EQ(items->size(), std::size(expectedItems));
     for (size_t k = 0; k < items->size(); ++k) {
@@ -227,9 +228,8 @@ TEST_F(HistoryQuery, TopItemsAndBuyersByGold) {
         const ItemTotal& got = (*items)[k];
         EXPECT_EQ(got.item, expectedItems[k].item);
         EXPECT_EQ(got.receipts, expectedItems[k].receipts);
-        EXPECT_EQ(got.quantity, expectedItems[k].quantity);
-        EXPECT_EQ(got.gold, expectedItems[k].gold);
-        EXPECT_DOUBLE_EQ(got.averageGold, expectedItems[k].average);
+        EXPECT_EQ(DecimalText(got.quantity), expectedItems[k].quantity);
+        EXPECT_EQ(DecimalText(got.gold), expectedItems[k].gold);
     }
 
     // Several receipts of one item: gold and quantity add up before dividing.
@@ -240,19 +240,18 @@ TEST_F(HistoryQuery, TopItemsAndBuyersByGold) {
     ASSERT_TRUE(rope.ok());
     ASSERT_EQ(rope->size(), 1u);
     EXPECT_EQ((*rope)[0].receipts, 3);
-    EXPECT_EQ((*rope)[0].quantity, 41);
-    EXPECT_EQ((*rope)[0].gold, 159);
-    EXPECT_DOUBLE_EQ((*rope)[0].averageGold, 159.0 / 41.0);
+    EXPECT_EQ(DecimalText((*rope)[0].quantity), "41");
+    EXPECT_EQ(DecimalText((*rope)[0].gold), "159");
 
     Result<std::vector<BuyerTotal>> buyers = history->TopBuyers({.to = kJan1 + 20 * kDay}, 10);
     ASSERT_TRUE(buyers.ok());
     ASSERT_EQ(buyers->size(), 3u);  // the Lamp's receipt names no buyer
-    const std::pair<std::string, std::pair<int64_t, int64_t>> expectedBuyers[] = {
-        {"Dan", {1, 1000}}, {"Ben", {3, 950}}, {"Cara", {1, 100}}};
+    const std::pair<std::string, std::pair<int64_t, const char*>> expectedBuyers[] = {
+        {"Dan", {1, "1000"}}, {"Ben", {3, "950"}}, {"Cara", {1, "100"}}};
     for (size_t k = 0; k < buyers->size(); ++k) {
         EXPECT_EQ((*buyers)[k].buyer, expectedBuyers[k].first);
         EXPECT_EQ((*buyers)[k].receipts, expectedBuyers[k].second.first);
-        EXPECT_EQ((*buyers)[k].gold, expectedBuyers[k].second.second);
+        EXPECT_EQ(DecimalText((*buyers)[k].gold), expectedBuyers[k].second.second);
     }
     Result<std::vector<BuyerTotal>> soldTo = history->TopBuyers({.orders = OrderKind::Sold}, 1);
     ASSERT_TRUE(soldTo.ok());
@@ -260,31 +259,60 @@ TEST_F(HistoryQuery, TopItemsAndBuyersByGold) {
     EXPECT_EQ((*soldTo)[0].buyer, "Ben");
 }
 
-TEST_F(HistoryQuery, SumsSaturateAndAnEmptyQuantityAveragesZero) {
-    WriteMail("huge.txt",
-              Mail({{.item = "Crown", .price = "9223372036854775807", .date = "2030-01-01"},
-                    {.item = "Crown", .price = "9223372036854775807", .date = "2030-01-01"},
-                    {.item = "Cap x,", .price = "-40", .date = "2030-01-02"},
-                    {.item = "Debt", .price = "-9223372036854775807", .date = "2030-01-01"},
-                    {.item = "Debt", .price = "-9", .date = "2030-01-01"}}));
+// Prices at both 64-bit limits: sums run past them, exactly, in every figure.
+TEST_F(HistoryQuery, SumsStayExactBeyondTheLimitsOf64Bits) {
+    const Block crown{.item = "Crown x8", .price = "9223372036854775807", .date = "2030-01-01"};
+    std::vector<Block> receipts(12, crown);
+    receipts.push_back({.item = "Cap x,", .price = "-40", .date = "2030-01-02"});
+    receipts.push_back({.item = "Debt", .price = "-9223372036854775807", .date = "2030-01-01"});
+    receipts.push_back({.item = "Debt", .price = "-9223372036854775807", .date = "2030-01-01"});
+    receipts.push_back({.item = "Bond", .price = "4", .word = "Placed", .date = "2030-01-03"});
+    WriteMail("huge.txt", Mail(receipts));
     Scan();
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-    EXPECT_EQ(SummaryOf({.text = "crown"}).gold, kMax);
-    EXPECT_EQ(SummaryOf({.text = "debt"}).gold, kMin);
-    EXPECT_EQ(Buckets({.text = "crown"}, BucketSize::Week)[0].gold, kMax);
-    // Exact inside, saturated only at the end: MAX + MAX - MAX - 9 - 40.
-    EXPECT_EQ(SummaryOf({.from = 1893456000}).gold, kMax - 49);
+    // 12 times the limit: 110,680,464,442,257,309,684.
+    const struct {
+        const char* name;
+        SalesFilter filter;
+        const char *gold, *sold, *bought;
+    } rows[] = {
+        {"crowns", {.text = "crown"}, "110680464442257309684", "110680464442257309684", "0"},
+        {"debts", {.text = "debt"}, "-18446744073709551614", "-18446744073709551614", "0"},
+        {"all of 2030",
+         {.from = 1893456000},
+         "92233720368547758034",  // 12 MAX - 2 MAX - 40 + 4
+         "92233720368547758030",
+         "4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SalesSummary summary = SummaryOf(row.filter);
+        EXPECT_EQ(DecimalText(summary.gold), row.gold);
+        EXPECT_EQ(DecimalText(summary.soldGold), row.sold);
+        EXPECT_EQ(DecimalText(summary.boughtGold), row.bought);
+    }
+    EXPECT_EQ(DecimalText(Buckets({.text = "crown"}, BucketSize::Week)[0].gold),
+              "110680464442257309684");
 
-    Result<std::vector<ItemTotal>> crown = history->TopItems({.text = "crown"}, 5);
-    ASSERT_TRUE(crown.ok());
-    ASSERT_EQ(crown->size(), 1u);
-    EXPECT_EQ((*crown)[0].gold, kMax);
+    // The item with the most gold comes first, not tied at the limit with a smaller one.
+    WriteMail("less.txt",
+              Mail({{.item = "Anvil", .price = "9223372036854775807", .date = "2030-02-01"}}));
+    Scan();
+    Result<std::vector<ItemTotal>> items = history->TopItems({.from = 1893456000}, 2);
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[0].item, "Crown");
+    EXPECT_EQ(DecimalText((*items)[0].gold), "110680464442257309684");
+    EXPECT_EQ(DecimalText((*items)[0].quantity), "96");
+    EXPECT_EQ((*items)[1].item, "Anvil");
+    Result<std::vector<BuyerTotal>> buyers = history->TopBuyers({.from = 1893456000}, 1);
+    ASSERT_TRUE(buyers.ok());
+    ASSERT_EQ(buyers->size(), 1u);
+    EXPECT_EQ(DecimalText((*buyers)[0].gold), "101457092405402533841");  // 11 MAX - 36
+
     Result<std::vector<ItemTotal>> cap = history->TopItems({.text = "cap"}, 5);
     ASSERT_TRUE(cap.ok());
     ASSERT_EQ(cap->size(), 1u);
-    EXPECT_EQ((*cap)[0].quantity, 0);
-    EXPECT_EQ((*cap)[0].averageGold, 0.0);
+    EXPECT_EQ(DecimalText((*cap)[0].quantity), "0");
 }
 
 TEST_F(HistoryQuery, RowIdsSortByEveryColumnAndDescendingIsTheReverse) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,10 +18,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
-#include <QtCharts/QDateTimeAxis>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QValueAxis>
 
 #include <filesystem>
 #include <memory>
@@ -165,10 +166,10 @@ protected:
     std::vector<QString> shownPages_;
 };
 
-double Sum(const QLineSeries& series) {
-    double sum = 0;
-    for (const QPointF& point : series.points()) {
-        sum += point.y();
+Gold Sum(const std::vector<Gold>& line) {
+    Gold sum = 0;
+    for (const Gold gold : line) {
+        sum += gold;
     }
     return sum;
 }
@@ -212,8 +213,8 @@ TEST_F(SalesPageTest, ChartSumsEqualTheSummary) {
     ShowShop(5);
     struct Row {
         int orders;  // index in the order type choice
-        double sold;
-        double bought;
+        Gold sold;
+        Gold bought;
         const char* step;  // the buys alone span four days
     };
     const Row rows[] = {{0, 3550, 500, "Gold per week"},
@@ -224,10 +225,9 @@ TEST_F(SalesPageTest, ChartSumsEqualTheSummary) {
         SCOPED_TRACE(row.orders);
         orders->setCurrentIndex(row.orders);
         EXPECT_TRUE(WaitUntil([&] {
-            return Sum(*Chart()->soldSeries()) == row.sold &&
-                   Sum(*Chart()->boughtSeries()) == row.bought;
-        })) << Sum(*Chart()->soldSeries())
-            << " " << Sum(*Chart()->boughtSeries());
+            return Sum(Chart()->soldLine()) == row.sold && Sum(Chart()->boughtLine()) == row.bought;
+        })) << DecimalText(Sum(Chart()->soldLine()))
+            << " " << DecimalText(Sum(Chart()->boughtLine()));
         EXPECT_EQ(Chart()->accessibleName(), row.step);
     }
     // May alone is short enough for days: a point for each of its days, the empty ones too.
@@ -237,9 +237,9 @@ TEST_F(SalesPageTest, ChartSumsEqualTheSummary) {
     Find<QDateEdit>("toDate")->setDate(QDate(2024, 5, 31));
     EXPECT_TRUE(WaitUntil([&] { return Summary().startsWith("4 receipts"); }));
     EXPECT_EQ(Chart()->accessibleName(), "Gold per day");
-    EXPECT_EQ(Sum(*Chart()->soldSeries()), 1550);
-    EXPECT_EQ(Sum(*Chart()->boughtSeries()), 500);
-    EXPECT_EQ(Chart()->soldSeries()->count(), 31);
+    EXPECT_EQ(DecimalText(Sum(Chart()->soldLine())), "1550");
+    EXPECT_EQ(DecimalText(Sum(Chart()->boughtLine())), "500");
+    EXPECT_EQ(Chart()->soldLine().size(), 31u);
 }
 
 TEST_F(SalesPageTest, EmptyStatesSayWhatIsMissing) {
@@ -476,6 +476,18 @@ TEST_F(SalesPageTest, LoadsRowsLazilyAndSortsByEveryColumn) {
     }
 }
 
+// Whether some pixel of `image` is exactly `color`.
+bool Holds(const QImage& image, const QColor& color) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == color) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 TEST_F(SalesPageTest, ChartFollowsTheThemeWhileShown) {
     ApplyAppearance("light", "blue");
     ShowShop();
@@ -483,12 +495,13 @@ TEST_F(SalesPageTest, ChartFollowsTheThemeWhileShown) {
         SCOPED_TRACE(theme);
         ApplyAppearance(theme, "blue");
         const QPalette palette = MakePalette(VariantForThemeName(theme), PrimaryColorNamed("blue"));
-        auto* axis = qobject_cast<QValueAxis*>(Chart()->chart()->axes(Qt::Vertical).front());
-        ASSERT_NE(axis, nullptr);
         EXPECT_TRUE(
-            WaitUntil([&] { return axis->labelsColor() == palette.color(QPalette::Text); }));
-        EXPECT_GE(test::Contrast(axis->labelsColor(), Chart()->chart()->backgroundBrush().color()),
-                  4.5);
+            WaitUntil([&] { return Chart()->look().ink == palette.color(QPalette::Text); }));
+        // Drawn in it: its background, and the sales line in its own colour.
+        const QImage image = Chart()->grab().toImage();
+        EXPECT_EQ(image.pixelColor(1, 1), palette.color(QPalette::Base));
+        EXPECT_TRUE(Holds(image, Chart()->look().sold));
+        EXPECT_GE(test::Contrast(Chart()->look().ink, image.pixelColor(1, 1)), 4.5);
     }
     ApplyAppearance(kSystemDefaultTheme.name, "blue");
 }
@@ -498,16 +511,88 @@ TEST_F(SalesPageTest, FollowsTheScale) {
     ShowShop();
     const int rowAtOne = Table()->verticalHeader()->defaultSectionSize();
     const int columnAtOne = Table()->columnWidth(0);
+    const QRect plotAtOne = Chart()->plotRect();
     ApplyScale(1.8f);
     EXPECT_TRUE(WaitUntil([&] {
         return Table()->verticalHeader()->defaultSectionSize() > rowAtOne * 3 / 2 &&
                Table()->columnWidth(0) > columnAtOne * 3 / 2;
     })) << Table()->verticalHeader()->defaultSectionSize()
         << " " << Table()->columnWidth(0);
-    auto* axis = qobject_cast<QValueAxis*>(Chart()->chart()->axes(Qt::Vertical).front());
-    ASSERT_NE(axis, nullptr);
-    EXPECT_EQ(axis->labelsFont().pointSizeF(), page_->font().pointSizeF());
+    EXPECT_EQ(Chart()->font().pointSizeF(), page_->font().pointSizeF());
+    // The legend above the plot and the gold labels beside it grow with the text.
+    const QRect plot = Chart()->plotRect();
+    EXPECT_GT(plot.top(), plotAtOne.top() * 3 / 2) << plotAtOne.top() << " " << plot.top();
+    EXPECT_GT(plot.left(), plotAtOne.left() * 3 / 2) << plotAtOne.left() << " " << plot.left();
     ApplyScale(1.0f);
+}
+
+// Prices at the 64-bit limit: the sums go past it and every figure stays exact.
+TEST_F(SalesPageTest, ShowsExactSumsBeyondTheLimitsOf64Bits) {
+    std::vector<MailReceipt> crowns(12, {"Crown", 8, "9,223,372,036,854,775,807", "Sold", "Ben",
+                                         "Dock", "2024-05-06 10:00:00"});
+    crowns.push_back({"Pebble", 2, "3", "Sold", "Cid", "Dock", "2024-05-07 10:00:00"});
+    crowns.push_back({"Pebble", 2, "4", "Placed", "Dee", "Dock", "2024-05-07 11:00:00"});
+    mail_.Write("crowns.txt", Mail(crowns));
+    SetMailFolder();
+    StartService();
+    BuildPage();
+    ASSERT_TRUE(WaitUntil([&] { return Table()->model()->rowCount() == 14 && !Scanning(); }));
+    // 12 times 9,223,372,036,854,775,807 is 110,680,464,442,257,309,684.
+    EXPECT_EQ(Summary(),
+              "14 receipts \u2014 110,680,464,442,257,309,691 gold in all: "
+              "110,680,464,442,257,309,687 from sales, 4 on buys");
+
+    // Most gold first; the averages are gold over quantity, exactly rounded.
+    auto* items = Find<QTableView>("topItems")->model();
+    ASSERT_TRUE(WaitUntil([&] { return items->rowCount() == 2; }));
+    const std::vector<std::vector<QString>> expected = {
+        {"Crown", "12", "96", "110,680,464,442,257,309,684", "1,152,921,504,606,846,976"},
+        {"Pebble", "2", "4", "7", "1.75"}};
+    for (int row = 0; row < 2; ++row) {
+        std::vector<QString> cells;
+        for (int column = 0; column < items->columnCount(); ++column) {
+            cells.push_back(items->data(items->index(row, column)).toString());
+        }
+        EXPECT_EQ(cells, expected[static_cast<size_t>(row)]);
+    }
+    auto* buyers = Find<QTableView>("topBuyers")->model();
+    ASSERT_TRUE(WaitUntil([&] { return buyers->rowCount() == 3; }));
+    EXPECT_EQ(buyers->data(buyers->index(0, 2)).toString(), "110,680,464,442,257,309,684");
+
+    // The chart's line holds the exact sum; the day's tooltip says it.
+    EXPECT_EQ(DecimalText(Sum(Chart()->soldLine())), "110680464442257309687");
+    const QRect plot = Chart()->plotRect();
+    const QString figures = Chart()->figuresAt(QPoint(plot.left() + 1, plot.center().y()));
+    EXPECT_EQ(figures, "Monday, May 6 2024\nSales: 110,680,464,442,257,309,684 gold\nBuys: 0 gold");
+}
+
+TEST_F(SalesPageTest, ChartShowsTheFiguresUnderThePointer) {
+    ShowShop();
+    Find<QComboBox>("periodChoice")->setCurrentIndex(5);  // from-to
+    Find<QDateEdit>("fromDate")->setDate(QDate(2024, 5, 6));
+    Find<QDateEdit>("toDate")->setDate(QDate(2024, 5, 9));
+    ASSERT_TRUE(WaitUntil([&] { return Chart()->soldLine().size() == 4; }));
+    const QRect plot = Chart()->plotRect();
+    const int dayWidth = plot.width() / 4;
+    // The second day, May 7: a sale of 300 and a buy of 500.
+    const QPoint may7(plot.left() + dayWidth + dayWidth / 2, plot.center().y());
+    QHelpEvent help(QEvent::ToolTip, may7, Chart()->mapToGlobal(may7));
+    QApplication::sendEvent(Chart(), &help);
+    EXPECT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), "Tuesday, May 7 2024\nSales: 300 gold\nBuys: 500 gold");
+    EXPECT_EQ(Chart()->figuresAt(QPoint(plot.left() - 2, plot.center().y())), "");
+    QToolTip::hideText();
+
+    // Said in words for a screen reader, and told again when the selection changes.
+    EXPECT_EQ(Chart()->accessibleName(), "Gold per day");
+    EXPECT_EQ(Chart()->accessibleDescription(),
+              "From May 6 2024 to May 9 2024, per day. Sales: 1,550 gold in all, most on May 6 "
+              "2024 with 1,200 gold. Buys: 500 gold in all, most on May 7 2024 with 500 gold.");
+    Find<QComboBox>("orderChoice")->setCurrentIndex(2);  // bought alone
+    EXPECT_TRUE(WaitUntil([&] { return Chart()->soldLine().empty(); }));
+    EXPECT_EQ(Chart()->accessibleDescription(),
+              "From May 6 2024 to May 9 2024, per day. Buys: 500 gold in all, most on May 7 2024 "
+              "with 500 gold.");
 }
 
 // A date label without its year would read the same on both sides of a turn of the year.
@@ -516,23 +601,28 @@ TEST(SalesChartLabels, DatesNameTheirYearWhenTheRangeCrossesOne) {
         const char* name;
         QDate first;
         QDate last;
-        const char* format;
+        bool namesYears;
     } rows[] = {
-        {"within one year", QDate(2026, 3, 1), QDate(2026, 5, 1), "MMM d"},
-        {"across new year", QDate(2025, 12, 15), QDate(2026, 2, 1), "MMM d yyyy"},
-        {"a year to the day", QDate(2025, 12, 16), QDate(2026, 12, 16), "MMM d yyyy"},
-        {"over a year", QDate(2024, 12, 1), QDate(2026, 12, 16), "MMM yyyy"},
+        {"within one year", QDate(2026, 3, 1), QDate(2026, 5, 1), false},
+        {"across new year", QDate(2025, 12, 15), QDate(2026, 2, 1), true},
+        {"a year to the day", QDate(2025, 12, 16), QDate(2026, 12, 16), true},
+        {"over a year", QDate(2024, 12, 1), QDate(2026, 12, 16), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SalesChart chart;
+        chart.resize(800, 300);
         chart.setBuckets({{row.first, 5, 0}, {row.last, 7, 0}}, SalesChart::Step::Day, row.first,
                          row.last, true, true);
-        const QList<QAbstractAxis*> axes = chart.chart()->axes(Qt::Horizontal);
-        ASSERT_EQ(axes.size(), 1);
-        const auto* time = qobject_cast<QDateTimeAxis*>(axes.front());
-        ASSERT_NE(time, nullptr);
-        EXPECT_EQ(time->format(), QString::fromLatin1(row.format));
+        const std::vector<TimeTick> ticks = chart.timeTicks().ticks;
+        ASSERT_GE(ticks.size(), 2u);
+        // The first label of each year names it.
+        for (size_t k = 0; k < ticks.size(); ++k) {
+            const bool firstOfYear = k == 0 || ticks[k].day.year() != ticks[k - 1].day.year();
+            EXPECT_EQ(ticks[k].label.contains(QString::number(ticks[k].day.year())),
+                      row.namesYears && firstOfYear)
+                << ticks[k].label.toStdString();
+        }
     }
 }
 
