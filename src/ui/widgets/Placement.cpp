@@ -16,9 +16,12 @@ QRect CentredInside(QSize size, QPoint centre, const QRect& area) {
 }
 
 void CentreOver(QWidget& window, const QWidget& over) {
+    // A window not shown yet has no frame: it will get one like that of `over`.
+    const QSize frame = window.isVisible()
+                            ? window.frameGeometry().size()
+                            : window.size() + over.frameGeometry().size() - over.size();
     const QRect area = over.screen()->availableGeometry();
-    window.move(CentredInside(window.frameGeometry().size(), over.frameGeometry().center(), area)
-                    .topLeft());
+    window.move(CentredInside(frame, over.frameGeometry().center(), area).topLeft());
 }
 
 }  // namespace vendlore
