@@ -341,7 +341,8 @@ TEST_F(SalesPageTest, ExportByKeyboardGivesTheFocusBackToExport) {
     exportButton->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(WaitUntil([&] { return exportButton->hasFocus(); }));
     bool landedOnForget = false;
-    QObject::connect(qApp, &QApplication::focusChanged, page_,
+    const QObject watch;  // gone before the flag: the focus changes of the teardown miss it
+    QObject::connect(qApp, &QApplication::focusChanged, &watch,
                      [&](QWidget*, QWidget* now) { landedOnForget |= now == forgetButton; });
     const std::string target = home_.Path("keyboard.csv");
 
