@@ -1,5 +1,6 @@
 // Starts the client and a bare Qt Widgets window, alternately, each as a fresh process on the
-// offscreen platform, and prints the medians of time to first frame and of peak memory.
+// offscreen platform, and prints the medians of time to first frame and of memory: the peak,
+// the resident memory at the first frame and two seconds later, once settled.
 // Usage: vendlore_bench_startup [RUNS]   (default 15; the other programs sit beside this one)
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,6 +32,8 @@ struct Sample {
     double spawnToFrameMs;
     double applicationToFrameMs;
     double peakMiB;
+    double frameRssMiB;
+    double settledRssMiB;
 };
 
 std::int64_t MonotonicNs() {
@@ -39,7 +42,7 @@ std::int64_t MonotonicNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// Runs `args` with a fresh HOME and XDG folders (a first start) and reads its one report line.
+// Runs `args` with a fresh HOME and XDG folders (a first start) and reads its report.
 Sample RunOnce(const std::vector<std::string>& args) {
     const vendlore::test::TempDir home("vendlore-bench-home");
     const std::string runtime = home.Path("runtime");
@@ -90,8 +93,10 @@ Sample RunOnce(const std::vector<std::string>& args) {
     long long frameNs = 0;
     long long applicationNs = 0;
     long maxRssKb = 0;
-    if (!(out >> frameNs >> applicationNs >> maxRssKb) || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    long frameRssKb = 0;
+    long settledRssKb = 0;
+    if (!(out >> frameNs >> applicationNs >> maxRssKb >> frameRssKb >> settledRssKb) ||
+        frameRssKb < 0 || settledRssKb < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ifstream err(errPath);
         const std::string errors((std::istreambuf_iterator<char>(err)),
                                  std::istreambuf_iterator<char>());
@@ -100,7 +105,8 @@ Sample RunOnce(const std::vector<std::string>& args) {
     }
     return Sample{static_cast<double>(frameNs - spawned) / 1e6,
                   static_cast<double>(frameNs - applicationNs) / 1e6,
-                  static_cast<double>(maxRssKb) / 1024.0};
+                  static_cast<double>(maxRssKb) / 1024.0, static_cast<double>(frameRssKb) / 1024.0,
+                  static_cast<double>(settledRssKb) / 1024.0};
 }
 
 double Median(std::vector<double> values) {
@@ -113,6 +119,8 @@ struct Summary {
     double spawnToFrameMs;
     double applicationToFrameMs;
     double peakMiB;
+    double frameRssMiB;
+    double settledRssMiB;
     double fastestMs;
     double slowestMs;
 };
@@ -121,12 +129,20 @@ Summary Summarize(const std::vector<Sample>& samples) {
     std::vector<double> spawn;
     std::vector<double> application;
     std::vector<double> peak;
+    std::vector<double> frameRss;
+    std::vector<double> settledRss;
     for (const Sample& sample : samples) {
         spawn.push_back(sample.spawnToFrameMs);
         application.push_back(sample.applicationToFrameMs);
         peak.push_back(sample.peakMiB);
+        frameRss.push_back(sample.frameRssMiB);
+        settledRss.push_back(sample.settledRssMiB);
     }
-    return Summary{Median(spawn), Median(application), Median(peak),
+    return Summary{Median(spawn),
+                   Median(application),
+                   Median(peak),
+                   Median(frameRss),
+                   Median(settledRss),
                    *std::min_element(spawn.begin(), spawn.end()),
                    *std::max_element(spawn.begin(), spawn.end())};
 }
@@ -173,16 +189,21 @@ int main(int argc, char* argv[]) {
             "start-up to first frame, QT_QPA_PLATFORM=offscreen, %d runs each, alternating; "
             "medians\n",
             runs);
-        std::printf("%-24s %14s %20s %14s %20s\n", "", "spawn->frame", "QApplication->frame",
-                    "peak RSS", "spawn->frame range");
-        std::printf("%-24s %11.1f ms %17.1f ms %10.1f MiB %9.1f-%6.1f ms\n", "client (vendlore)",
-                    c.spawnToFrameMs, c.applicationToFrameMs, c.peakMiB, c.fastestMs, c.slowestMs);
-        std::printf("%-24s %11.1f ms %17.1f ms %10.1f MiB %9.1f-%6.1f ms\n",
-                    "bare Qt Widgets window", b.spawnToFrameMs, b.applicationToFrameMs, b.peakMiB,
-                    b.fastestMs, b.slowestMs);
-        std::printf("%-24s %13.2fx %19.2fx %13.2fx\n", "client / bare",
+        std::printf("%-24s %14s %20s %12s %14s %14s %20s\n", "", "spawn->frame",
+                    "QApplication->frame", "peak RSS", "RSS at frame", "RSS settled",
+                    "spawn->frame range");
+        const auto row = [](const char* name, const Summary& s) {
+            std::printf(
+                "%-24s %11.1f ms %17.1f ms %8.1f MiB %10.1f MiB %10.1f MiB %9.1f-%6.1f ms\n", name,
+                s.spawnToFrameMs, s.applicationToFrameMs, s.peakMiB, s.frameRssMiB, s.settledRssMiB,
+                s.fastestMs, s.slowestMs);
+        };
+        row("client (vendlore)", c);
+        row("bare Qt Widgets window", b);
+        std::printf("%-24s %13.2fx %19.2fx %11.2fx %13.2fx %13.2fx\n", "client / bare",
                     c.spawnToFrameMs / b.spawnToFrameMs,
-                    c.applicationToFrameMs / b.applicationToFrameMs, c.peakMiB / b.peakMiB);
+                    c.applicationToFrameMs / b.applicationToFrameMs, c.peakMiB / b.peakMiB,
+                    c.frameRssMiB / b.frameRssMiB, c.settledRssMiB / b.settledRssMiB);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup bench: %s\n", error.what());
         return 1;

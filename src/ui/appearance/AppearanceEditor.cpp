@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@
 #include "ui/appearance/ImportanceButton.h"
 #include "ui/appearance/PreviewImage.h"
 #include "ui/appearance/ThemePreview.h"
+#include "ui/widgets/Placement.h"
 
 namespace vendlore {
 namespace {
@@ -32,14 +34,10 @@ QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The option offered for a stored theme name; none for a name no option stores.
+// The option text a stored theme name selects: the name itself, or "system default" for the
+// empty one. A file that spells out "system default" selects that option too.
 QString OptionFor(std::string_view themeName) {
-    for (const ThemeOption& option : kThemeOptions) {
-        if (option.name == themeName) {
-            return Text(option.label);
-        }
-    }
-    return {};
+    return themeName.empty() ? Text(kSystemDefaultTheme.label) : Text(themeName);
 }
 
 }  // namespace
@@ -67,11 +65,9 @@ AppearanceEditor::AppearanceEditor(Settings settings, QWidget* parent)
         }
     });
     // Runs chooseTheme once when an option matches; a name matching none keeps the placeholder.
-    const QString shown = OptionFor(settings_.sharedSettings.ThemeName);
     themeSelect_->setCurrentIndex(
-        shown.isEmpty()
-            ? -1
-            : themeSelect_->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        themeSelect_->findText(OptionFor(settings_.sharedSettings.ThemeName),
+                               Qt::MatchFixedString | Qt::MatchCaseSensitive));
 
     auto* top = new QVBoxLayout;
     top->addWidget(makeScaleGroup(CurrentAppearance().scale));
@@ -85,23 +81,50 @@ AppearanceEditor::AppearanceEditor(Settings settings, QWidget* parent)
     bottom->addStretch();
     bottom->addWidget(applyButton);
 
-    // The cards and the preview scroll when the window is too small for them, as it is at a
-    // large scale; "Apply" stays in view below them.
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
+    // The preview takes the space the cards leave. Only when the window cannot grow enough
+    // for a large scale do the cards and the preview scroll; "Apply" stays in view below them.
+    content_ = new QWidget;
+    auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->addLayout(top);
     column->addWidget(preview_, 1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("editorScroll"));
-    scroll->setAccessibleName(QStringLiteral("Appearance choices"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("editorScroll"));
+    scroll_->setAccessibleName(QStringLiteral("Appearance choices"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: it only holds the controls, which still scroll into view.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(content_);
 
     auto* border = new QVBoxLayout(this);
-    border->addWidget(scroll, 1);
+    border->addWidget(scroll_, 1);
     border->addLayout(bottom);
+}
+
+// Grows the window when its content does not fit, as at a large scale, up to the screen's
+// free area; the centre stays where it was. Past the screen, the content scrolls.
+void AppearanceEditor::fitWindow() {
+    QWidget* window = this->window();
+    if (window == this || scroll_ == nullptr) {
+        return;
+    }
+    const QSize around = window->size() - scroll_->size();  // margins and the "Apply" bar
+    const QSize needed = content_->minimumSizeHint() + around;
+    const QRect area = window->screen()->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize grown = window->size().expandedTo(needed.boundedTo(area.size() - frame));
+    if (grown == window->size()) {
+        return;
+    }
+    const QPoint centre = window->frameGeometry().center();
+    window->resize(grown);
+    window->move(CentredInside(grown + frame, centre, area).topLeft());
+}
+
+void AppearanceEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitWindow();
 }
 
 QWidget* AppearanceEditor::makeScaleGroup(float scale) {
@@ -219,6 +242,8 @@ void AppearanceEditor::refreshScalePreviews() {
 void AppearanceEditor::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange && scales_.front().letter != nullptr) {
         refreshScalePreviews();
+        // Queued: the layouts take the new text size first.
+        QMetaObject::invokeMethod(this, &AppearanceEditor::fitWindow, Qt::QueuedConnection);
     }
     QWidget::changeEvent(event);
 }

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
 
 namespace vendlore {
 
@@ -36,6 +37,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct ScaleRow {
@@ -50,9 +52,12 @@ private:
     void refreshScalePreviews();
     void tapSwatch(ColorSwatch* swatch);
     void renderPreview();
+    void fitWindow();
 
     Settings settings_;
     PreviewImage* preview_ = nullptr;
+    QWidget* content_ = nullptr;  // the cards and the preview
+    QScrollArea* scroll_ = nullptr;
     QComboBox* themeSelect_ = nullptr;
     std::vector<ColorSwatch*> colors_;
     std::array<ScaleRow, kScalePresets.size()> scales_{};

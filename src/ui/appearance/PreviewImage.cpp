@@ -5,6 +5,9 @@
 namespace vendlore {
 namespace {
 
+// The preview is fitted into the space the cards leave, but never below this share of the
+// image's side: smaller, the mock interface cannot be read, and the window grows or scrolls.
+constexpr int kMinimumShare = 3;
 constexpr int kMinimumSide = 64;
 
 }  // namespace
@@ -23,16 +26,14 @@ void PreviewImage::setImage(QImage image) {
 }
 
 QSize PreviewImage::sizeHint() const {
-    return minimumSizeHint();
-}
-
-// Never below the image's own size: shrunk, the mock interface cannot be read. The window
-// scrolls instead.
-QSize PreviewImage::minimumSizeHint() const {
     if (image_.isNull()) {
         return {kMinimumSide, kMinimumSide};
     }
     return (QSizeF(image_.size()) / image_.devicePixelRatio()).toSize();
+}
+
+QSize PreviewImage::minimumSizeHint() const {
+    return (sizeHint() / kMinimumShare).expandedTo({kMinimumSide, kMinimumSide});
 }
 
 void PreviewImage::paintEvent(QPaintEvent*) {

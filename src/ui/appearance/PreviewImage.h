@@ -6,7 +6,7 @@
 namespace vendlore {
 
 // Shows an image as large as its area allows, whole, aspect ratio kept and centred; the area
-// is never smaller than the image.
+// asks for the image's size and takes down to a third of it.
 class PreviewImage : public QWidget {
     Q_OBJECT
 

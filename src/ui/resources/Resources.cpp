@@ -9,20 +9,23 @@
 namespace vendlore {
 namespace {
 
-QByteArray EmblemBytes() {
-    QFile file(QStringLiteral(":/vendlore/emblem.png"));
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
 
 const StaticResource& IconResource() {
-    static const StaticResource icon{QStringLiteral("Icon.png"), EmblemBytes()};
+    static const StaticResource icon{QStringLiteral("Icon.png"),
+                                     Bytes(QStringLiteral(":/vendlore/emblem.png")),
+                                     Bytes(QStringLiteral(":/vendlore/emblem-icon.png"))};
     return icon;
 }
 
 const StaticResource& LogoResource() {
-    static const StaticResource logo{QStringLiteral("logo.png"), IconResource().content};
+    static const StaticResource logo{QStringLiteral("logo.png"), IconResource().content,
+                                     Bytes(QStringLiteral(":/vendlore/emblem-logo.png"))};
     return logo;
 }
 

@@ -6,14 +6,16 @@
 
 namespace vendlore {
 
-// An image carried inside the program: a name and the image's bytes.
+// An image carried inside the program: a name, the image's bytes, and the bytes of a copy
+// scaled at build time to the largest size this use draws it at, which is what gets decoded.
 struct StaticResource {
     QString name;
     QByteArray content;
+    QByteArray drawn;
 };
 
 // The emblem, served as "Icon.png" (application icon) and "logo.png" (welcome page); both
-// share the same embedded bytes.
+// share the same embedded bytes, full size; each decodes its own copy.
 const StaticResource& IconResource();
 const StaticResource& LogoResource();
 
@@ -28,15 +30,18 @@ struct ThemedResource {
 
     QString Name() const { return isLight() ? light.name : dark.name; }
     QByteArray Content() const { return isLight() ? light.content : dark.content; }
+    QByteArray Drawn() const { return isLight() ? light.drawn : dark.drawn; }
 };
 
 // The welcome page's logo: the emblem in both variants.
 const ThemedResource& WelcomeLogo();
 
 // The welcome logo's smallest size. Its image is decoded at kLogoDecodeFactor times that, which
-// covers dense screens without holding the full-size emblem; the window icon is made from the
-// same decode, so the emblem is decoded once.
+// covers dense screens without holding the full-size emblem.
+// The build makes the logo's copy of the emblem at that size, and the icon's at
+// kEmblemIconSide (src/ui/CMakeLists.txt).
 inline const QSize kWelcomeLogoMinimum(292, 238);
 inline constexpr int kLogoDecodeFactor = 3;
+inline constexpr int kEmblemIconSide = 256;
 
 }  // namespace vendlore

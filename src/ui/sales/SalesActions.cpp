@@ -6,12 +6,46 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "platform/desktop/Dialogs.h"
 #include "services/history/SalesHistoryService.h"
 
 namespace vendlore {
+namespace {
+
+// A button disabled while its task runs. Disabling the focused button would hand the focus to
+// the next one ("Forget History…" beside "Export…"), where a key meant for the first would
+// land; the focus waits on the button's parent instead and comes back when the task is done.
+class BusyButton {
+public:
+    explicit BusyButton(QPushButton* button) : button_(button) {
+        QWidget* parent = button->parentWidget();
+        if (parent != nullptr && button->window()->focusWidget() == button) {
+            parent->setFocus(Qt::OtherFocusReason);
+            parked_ = parent;
+        }
+        button->setEnabled(false);
+    }
+
+    void Done() const {
+        if (button_ == nullptr) {
+            return;
+        }
+        button_->setEnabled(true);
+        // Unless the user has moved the focus meanwhile.
+        if (parked_ != nullptr && button_->window()->focusWidget() == parked_) {
+            button_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+private:
+    QPointer<QPushButton> button_;
+    QPointer<QWidget> parked_;
+};
+
+}  // namespace
 
 void ChooseExportFile(QWidget* page, std::function<void(const QString&)> chosen) {
     const QString start =
@@ -30,7 +64,7 @@ void ChooseExportFile(QWidget* page, std::function<void(const QString&)> chosen)
 
 void WriteExport(const SalesActionControls& controls, SalesHistoryService& sales,
                  const SalesFilter& filter, const QString& path) {
-    controls.button->setEnabled(false);
+    const BusyButton busy(controls.button);
     controls.note->setText(QStringLiteral("Exporting\u2026"));
     controls.note->show();
     sales.Query<bool>(
@@ -42,8 +76,8 @@ void WriteExport(const SalesActionControls& controls, SalesHistoryService& sales
             }
             return true;
         },
-        [controls, path](Result<bool> written) {
-            controls.button->setEnabled(true);
+        [controls, path, busy](Result<bool> written) {
+            busy.Done();
             if (!written) {
                 controls.note->hide();
                 ShowError(
@@ -75,9 +109,9 @@ void AskToForget(const SalesActionControls& controls, SalesHistoryService* sales
                          if (clicked != confirm || sales == nullptr) {
                              return;
                          }
-                         controls.button->setEnabled(false);
-                         sales->Forget(controls.receiver, [controls](Status removed) {
-                             controls.button->setEnabled(true);
+                         const BusyButton busy(controls.button);
+                         sales->Forget(controls.receiver, [controls, busy](Status removed) {
+                             busy.Done();
                              if (removed) {
                                  ShowError(controls.window,
                                            Error{"Could not forget the sales history. Show the "

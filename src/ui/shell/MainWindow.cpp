@@ -4,9 +4,11 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,6 +30,7 @@
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/Navigation.h"
 #include "ui/shell/PageArea.h"
+#include "ui/widgets/Placement.h"
 #include "vendlore/BuildConfig.h"
 
 namespace vendlore {
@@ -101,6 +104,11 @@ void MainWindow::selectStoredPage() {
 }
 
 void MainWindow::buildMenu() {
+    // Not an item's shortcut: the items have none.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("menuBarKey"));
+    connect(menuKey, &QShortcut::activated, this, &MainWindow::toggleMenuBarKeyboard);
+
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->addSeparator();
     QAction* settings = file->addAction(QStringLiteral("Settings"));
@@ -140,6 +148,17 @@ void MainWindow::buildMenu() {
     // On macOS this moves the item into the application menu.
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { showAbout(); });
+}
+
+// F10 does what a lone Alt does, as on other desktops: the menu bar takes the focus with its
+// first menu highlighted and the arrows walk it; again, it gives the focus back. Qt offers no
+// call for that mode, so F10 plays the lone Alt (its shortcut check, then its release) that the
+// menu bar watches the window for.
+void MainWindow::toggleMenuBarKeyboard() {
+    QKeyEvent altAlone(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &altAlone);
+    QKeyEvent altReleased(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &altReleased);
 }
 
 QDialog* MainWindow::showAbout() {
@@ -191,6 +210,7 @@ QWidget* MainWindow::openAppearanceWindow() {
     content->setContentsMargins(0, 0, 0, 0);
     content->addWidget(LoadAppearanceScreen(NewSettings(), window));  // a new state per window
     window->resize(480, 480);
+    CentreOver(*window, *this);
     window->show();
     return window;
 }

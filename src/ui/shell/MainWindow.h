@@ -57,6 +57,7 @@ protected:
 
 private:
     void buildMenu();
+    void toggleMenuBarKeyboard();
     void forwardToFocused(const char* clipboardOperation);
 
     PageArea* pageArea_;

@@ -35,13 +35,10 @@ void RegisterMetadata(QApplication& app) {
 }
 
 void DecodeEmblemIcon(QObject* context, std::function<void(const QIcon&)> use) {
-    // The welcome logo's decode of the same bytes, shared, then made icon-sized.
-    DecodeImageAsync(IconResource().content, kWelcomeLogoMinimum * kLogoDecodeFactor, context,
-                     [use = std::move(use)](const QImage& emblem) {
-                         const QImage icon =
-                             emblem.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                         use(QIcon(QPixmap::fromImage(icon)));
-                     });
+    // The icon's own copy, already icon-sized.
+    DecodeImageAsync(
+        IconResource().drawn, QSize(kEmblemIconSide, kEmblemIconSide), context,
+        [use = std::move(use)](const QImage& icon) { use(QIcon(QPixmap::fromImage(icon))); });
 }
 
 }  // namespace vendlore

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include "platform/log/ErrorLog.h"
@@ -35,6 +36,8 @@ int TemplateRowWidth(const QTreeWidget& tree) {
 }
 
 // Keeps the template row's width at every text size: the scale arrives as a font change.
+// Shows a focus frame in the primary colour while it has the focus, which Fusion does not draw
+// for item views: a keyboard user sees where the arrows act.
 class NavigationTree : public QTreeWidget {
 protected:
     void changeEvent(QEvent* event) override {
@@ -43,6 +46,36 @@ protected:
             setFixedWidth(TemplateRowWidth(*this));
         }
     }
+
+    void paintEvent(QPaintEvent* event) override {
+        QTreeWidget::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(viewport());
+            painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusFrameWidth));
+            painter.setBrush(Qt::NoBrush);
+            const qreal inset = kFocusFrameWidth / 2.0;  // the pen straddles the line
+            painter.drawRect(QRectF(viewport()->rect()).adjusted(inset, inset, -inset, -inset));
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QTreeWidget::focusInEvent(event);
+        viewport()->update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        QTreeWidget::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    // Scrolling moves what is drawn, the frame with it: draw it anew.
+    void scrollContentsBy(int dx, int dy) override {
+        QTreeWidget::scrollContentsBy(dx, dy);
+        viewport()->update();
+    }
+
+private:
+    static constexpr int kFocusFrameWidth = 2;
 };
 
 QTreeWidget* MakeTree() {

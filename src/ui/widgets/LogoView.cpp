@@ -21,11 +21,11 @@ void LogoView::reload() {
         return;
     }
     loadedName_ = name;
-    // Decoding the large emblem takes a while: the page shows at once and the logo follows.
-    DecodeImageAsync(resource_.Content(), minimumSize() * kLogoDecodeFactor, this,
+    // Decoding takes a while: the page shows at once and the logo follows.
+    DecodeImageAsync(resource_.Drawn(), minimumSize() * kLogoDecodeFactor, this,
                      [this, name](const QImage& image) {
                          if (name == loadedName_) {
-                             pixmap_ = QPixmap::fromImage(image);
+                             image_ = image;  // shared with the decode, not copied
                              scaled_ = QPixmap();
                              update();
                          }
@@ -40,13 +40,14 @@ void LogoView::changeEvent(QEvent* event) {
 }
 
 void LogoView::paintEvent(QPaintEvent*) {
-    if (pixmap_.isNull()) {
+    if (image_.isNull()) {
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    const QSize target = pixmap_.size().scaled(size() * ratio, Qt::KeepAspectRatio);
+    const QSize target = image_.size().scaled(size() * ratio, Qt::KeepAspectRatio);
     if (scaled_.size() != target) {
-        scaled_ = pixmap_.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled_ = QPixmap::fromImage(
+            image_.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     scaled_.setDevicePixelRatio(ratio);
     const QSizeF shown = QSizeF(scaled_.size()) / ratio;

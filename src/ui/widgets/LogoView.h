@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -25,8 +26,8 @@ private:
 
     const ThemedResource& resource_;
     QString loadedName_;
-    QPixmap pixmap_;  // at most display size; empty until decoded
-    QPixmap scaled_;  // scaling the large emblem is costly; redo it only on resize
+    QImage image_;    // as decoded, shared with the decode's other users; empty until then
+    QPixmap scaled_;  // scaling is costly; redo it only on resize
 };
 
 }  // namespace vendlore

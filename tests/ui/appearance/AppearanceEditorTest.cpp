@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -100,6 +103,7 @@ protected:
         OpenEditor open;
         open.window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(open.window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
         const auto log = [this](std::string_view reason, const Status&, std::source_location) {
             loadLog_.emplace_back(reason);
         };
@@ -138,6 +142,7 @@ TEST_F(AppearanceEditorTest, OpensShowingTheFilesChoices) {
          "light",
          {"red"},
          {"Tiny"}},
+        {"system default spelled out", R"({"theme":"system default"})", "system default", {}, {}},
         {"unknown names",
          R"({"theme":"weird","scale":1.25,"primary_color":"pink"})",
          std::nullopt,
@@ -270,6 +275,11 @@ TEST_F(AppearanceEditorTest, ApplyWritesTheRecordAndResizesTheLetters) {
          R"({"theme":"dark","scale":1.3,"primary_color":"purple",)"
          R"("cloud_name":"c","cloud_config":"k","no_animations":true})",
          1.3f},
+        {"system default spelled out: stored as the empty name", 1, R"({"theme":"system default"})",
+         nullptr,
+         R"({"theme":"","scale":0,"primary_color":"",)"
+         R"("cloud_name":"","cloud_config":"","no_animations":false})",
+         1.0f},
         {"tiny", 1, std::nullopt, "Tiny",
          R"({"theme":"","scale":0.5,"primary_color":"",)"
          R"("cloud_name":"","cloud_config":"","no_animations":false})",
@@ -352,22 +362,105 @@ TEST_F(AppearanceEditorTest, LettersFollowTheRunningThemeAndScale) {
         << letter->font().pointSizeF();
 }
 
-TEST_F(AppearanceEditorTest, PreviewKeepsItsSizeAndApplyStaysInViewAtEveryScale) {
+// The parts of the editor a person sees, each wholly in view: the cards, the preview, "Apply".
+void ExpectEveryPartInView(const OpenEditor& open) {
+    for (const char* name : {"scaleGroup", "appearanceGroup", "preview", "applyButton"}) {
+        SCOPED_TRACE(name);
+        const auto* part = open.Find<QWidget>(QString::fromLatin1(name));
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->visibleRegion().boundingRect(), part->rect());
+    }
+}
+
+bool Scrolls(const QScrollArea& scroll) {
+    return scroll.verticalScrollBar()->isVisible() || scroll.horizontalScrollBar()->isVisible();
+}
+
+// At scale 1, and still at the "Huge" preset, the window keeps its size and nothing scrolls.
+TEST_F(AppearanceEditorTest, AtThePresetsEverythingFitsWithThePreviewInTheSpaceLeft) {
     for (const float scale : {1.0f, 1.8f}) {
         SCOPED_TRACE(scale);
         ApplyScale(scale);
         const OpenEditor open = Open();
+        auto* scroll = open.Find<QScrollArea>(QStringLiteral("editorScroll"));
         auto* preview = open.Find<PreviewImage>(QStringLiteral("preview"));
-        auto* apply = open.Find<QPushButton>(QStringLiteral("applyButton"));
+        ASSERT_NE(scroll, nullptr);
         ASSERT_NE(preview, nullptr);
-        ASSERT_NE(apply, nullptr);
         ASSERT_EQ(preview->image().size(), QSize(380, 380));
 
-        EXPECT_GE(preview->width(), 380);
-        EXPECT_GE(preview->height(), 380);
         EXPECT_EQ(open.window->size(), QSize(480, 480));
-        EXPECT_EQ(apply->visibleRegion().boundingRect(), apply->rect());
+        EXPECT_FALSE(Scrolls(*scroll));
+        ExpectEveryPartInView(open);
+        // Fitted: smaller than its image, down to the bottom of the view.
+        EXPECT_LT(preview->height(), 380);
+        EXPECT_EQ(preview->mapTo(scroll->viewport(), preview->rect().bottomLeft()).y(),
+                  scroll->viewport()->height() - 1);
     }
+}
+
+TEST_F(AppearanceEditorTest, AScaleThatCannotFitGrowsTheWindowUpToTheScreenThenScrolls) {
+    struct Row {
+        const char* name;
+        float scale;
+        bool opensAtIt;  // else the scale changes while the editor is open at 1
+        bool fillsTheScreen;
+    };
+    const Row rows[] = {
+        {"three times, at opening", 3.0f, true, false},
+        {"four times, while open", 4.0f, false, false},
+        {"eight times: more than the screen holds", 8.0f, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ApplyScale(row.opensAtIt ? row.scale : 1.0f);
+        const OpenEditor open = Open();
+        if (!row.opensAtIt) {
+            ApplyScale(row.scale);
+        }
+        auto* scroll = open.Find<QScrollArea>(QStringLiteral("editorScroll"));
+        ASSERT_NE(scroll, nullptr);
+        const QRect screen = open.window->screen()->availableGeometry();
+
+        EXPECT_TRUE(test::WaitUntil([&] { return open.window->height() > 480; }))
+            << open.window->height();
+        QTest::qWait(20);  // the layouts settle on the new size
+        EXPECT_TRUE(screen.contains(open.window->frameGeometry()));
+        EXPECT_EQ(open.window->frameGeometry().size() == screen.size(), row.fillsTheScreen);
+        EXPECT_EQ(Scrolls(*scroll), row.fillsTheScreen);
+        const auto* apply = open.Find<QWidget>(QStringLiteral("applyButton"));
+        EXPECT_EQ(apply->visibleRegion().boundingRect(), apply->rect());
+        if (!row.fillsTheScreen) {
+            ExpectEveryPartInView(open);
+        }
+        ApplyScale(1);
+    }
+}
+
+// The Tab key walks every control of the editor and comes round again, never stopping on the
+// scroll area that holds them.
+TEST_F(AppearanceEditorTest, TabWalksTheControlsAndNeverStopsOnTheScrollArea) {
+    const OpenEditor open = Open();
+    open.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(open.window.get()));
+    QWidget* first = open.Button("Tiny");
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+
+    std::vector<std::string> walked;
+    for (int k = 0; k < 30 && (walked.empty() || QApplication::focusWidget() != first); ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        walked.push_back(now->objectName().toStdString());
+        EXPECT_NE(now->objectName(), "editorScroll");
+        EXPECT_FALSE(now->visibleRegion().isEmpty()) << walked.back();
+    }
+    const std::vector<std::string> expected = {
+        "scaleButtonSmall", "scaleButtonNormal", "scaleButtonLarge", "scaleButtonHuge",
+        "swatch-red",       "swatch-orange",     "swatch-yellow",    "swatch-green",
+        "swatch-blue",      "swatch-purple",     "swatch-brown",     "swatch-gray",
+        "themeSelect",      "applyButton",       "scaleButtonTiny"};
+    EXPECT_EQ(walked, expected);
 }
 
 TEST_F(AppearanceEditorTest, ScreenReadersPressSwatchesAndPresetsAndHearWhichIsChosen) {

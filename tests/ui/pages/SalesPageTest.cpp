@@ -329,6 +329,50 @@ TEST_F(SalesPageTest, ExportWritesTheFileTheArchiveWrites) {
     EXPECT_NE(written.find("Anvil"), std::string::npos);
 }
 
+// An export chosen and confirmed by keyboard gives the focus back to "Export…" once written. It
+// never rests on "Forget History…" beside it, where the next Space or Enter would ask to
+// delete the history.
+TEST_F(SalesPageTest, ExportByKeyboardGivesTheFocusBackToExport) {
+    ShowShop();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    auto* exportButton = Find<QPushButton>("exportButton");
+    auto* forgetButton = Find<QPushButton>("forgetButton");
+    exportButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return exportButton->hasFocus(); }));
+    bool landedOnForget = false;
+    const QObject watch;  // gone before the flag: the focus changes of the teardown miss it
+    QObject::connect(qApp, &QApplication::focusChanged, &watch,
+                     [&](QWidget*, QWidget* now) { landedOnForget |= now == forgetButton; });
+    const std::string target = home_.Path("keyboard.csv");
+
+    QTest::keyClick(exportButton, Qt::Key_Space);
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        chooser = page_->findChild<QFileDialog*>("exportDialog");
+        return chooser != nullptr && chooser->isVisible();
+    }));
+    auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromStdString(target));
+    QTest::keyClick(name, Qt::Key_Return);
+    // The window manager's part: the window under a closed dialog is active again.
+    ASSERT_TRUE(WaitUntil([&] { return !chooser->isVisible(); }));
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+
+    ASSERT_TRUE(
+        WaitUntil([&] { return Find<QLabel>("exportNote")->text().startsWith("Exported to"); }));
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_TRUE(WaitUntil([&] { return exportButton->hasFocus(); }))
+        << "the focus is on "
+        << (QApplication::focusWidget() != nullptr
+                ? QApplication::focusWidget()->objectName().toStdString()
+                : std::string("nothing"));
+    EXPECT_FALSE(landedOnForget);
+}
+
 // Forgetting deletes what was kept, and what the mail folder still holds is read again at once.
 TEST_F(SalesPageTest, ForgetEmptiesThePageAndReadsTheMailFolderAgain) {
     ShowShop();

@@ -144,6 +144,66 @@ TEST_F(Menu, ClosingTheMainWindowEndsTheClientAndClosesAppearanceWindows) {
     }
 }
 
+TEST_F(Menu, AppearanceWindowOpensCentredOverTheMainWindow) {
+    Answer("v0.6.2", std::nullopt);
+    const auto window = ShowMainWindow();
+    window->move(150, 120);
+    ASSERT_TRUE(test::WaitUntil([&] { return window->pos() == QPoint(150, 120); }));
+
+    QWidget* appearance = window->openAppearanceWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(appearance));
+
+    const QPoint offset = appearance->frameGeometry().center() - window->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
+}
+
+// F10 does what a lone Alt does: the menu bar takes the focus with "File" highlighted and no
+// menu open; the arrows walk the menus, Down opens one, Escape closes it, and the key again
+// gives the focus back to where it was.
+TEST_F(Menu, F10AndALoneAltWalkTheMenuBarByKeyboard) {
+    Answer("v0.6.2", std::nullopt);
+    for (const Qt::Key key : {Qt::Key_F10, Qt::Key_Alt}) {
+        SCOPED_TRACE(key == Qt::Key_F10 ? "F10" : "Alt");
+        const auto window = ShowMainWindow(QStringLiteral("process"));
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* before = QApplication::focusWidget();
+        ASSERT_NE(before, nullptr);
+        QMenuBar* bar = window->menuBar();
+        const auto highlighted = [bar] {
+            return bar->activeAction() != nullptr ? bar->activeAction()->text() : QString();
+        };
+
+        QTest::keyClick(before, key);
+        EXPECT_TRUE(bar->hasFocus());
+        EXPECT_EQ(highlighted(), "File");
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+        const struct {
+            Qt::Key arrow;
+            const char* menu;
+        } walk[] = {{Qt::Key_Right, "Edit"},
+                    {Qt::Key_Right, "Help"},
+                    {Qt::Key_Right, "File"},
+                    {Qt::Key_Left, "Help"}};
+        for (const auto& step : walk) {
+            QTest::keyClick(bar, step.arrow);
+            EXPECT_EQ(highlighted(), step.menu);
+        }
+        QTest::keyClick(bar, Qt::Key_Down);
+        auto* opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->title(), "Help");
+        QTest::keyClick(opened, Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(bar->hasFocus());
+
+        QTest::keyClick(bar, key);
+        EXPECT_FALSE(bar->hasFocus());
+        EXPECT_EQ(QApplication::focusWidget(), before);
+    }
+}
+
 // A main window showing the welcome page, with an entry in its page area holding `text` and the
 // keyboard focus.
 class ClipboardTarget {

@@ -217,5 +217,40 @@ TEST_F(Navigation, KeepsItsRowsWholeWhenTheScaleGrows) {
     ApplyAppearance(kSystemDefaultTheme.name, "blue");
 }
 
+// The tree, reached by the Tab key, shows a frame in the primary colour on all four sides; with
+// the focus elsewhere it shows none.
+TEST_F(Navigation, ShowsAFocusFrameWhileItHasTheFocus) {
+    ApplyAppearance("light", "blue");
+    const std::unique_ptr<MainWindow> window = ShowMainWindow(QStringLiteral("settings"));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTreeWidget* tree = Tree(*window);
+    ASSERT_NE(tree, nullptr);
+    const QColor frame = tree->palette().color(QPalette::Highlight);
+    // Midpoints of the viewport's four edges, just inside, below the rows.
+    const auto edgesInFrameColour = [&] {
+        const QImage shown = tree->viewport()->grab().toImage();
+        const int w = shown.width();
+        const int h = shown.height();
+        int count = 0;
+        for (const QPoint point : {QPoint(0, h * 3 / 4), QPoint(w - 1, h * 3 / 4),
+                                   QPoint(w / 2, h - 1), QPoint(w / 2, 0)}) {
+            count += shown.pixelColor(point) == frame ? 1 : 0;
+        }
+        return count;
+    };
+
+    for (int k = 0; k < 30 && !tree->hasFocus(); ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_TRUE(tree->hasFocus());
+    EXPECT_EQ(edgesInFrameColour(), 4);
+
+    QTest::keyClick(tree, Qt::Key_Tab);
+    ASSERT_FALSE(tree->hasFocus());
+    EXPECT_EQ(edgesInFrameColour(), 0);
+    ApplyAppearance(kSystemDefaultTheme.name, "blue");
+}
+
 }  // namespace
 }  // namespace vendlore
