@@ -40,6 +40,15 @@ FileFacts FactsFrom(const struct stat& info) {
             .identity = static_cast<uint64_t>(info.st_ino)};
 }
 
+int FactsBy(int (*stat)(const char*, struct stat*), const std::string& path, FileFacts& facts) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return errno;
+    }
+    facts = FactsFrom(info);
+    return 0;
+}
+
 int Done(int result) {
     return result == 0 ? 0 : errno;
 }
@@ -66,21 +75,11 @@ int Flags(unsigned flags) {
 }  // namespace
 
 int FactsOf(const std::string& path, FileFacts& facts) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return errno;
-    }
-    facts = FactsFrom(info);
-    return 0;
+    return FactsBy(::stat, path, facts);
 }
 
 int LinkFactsOf(const std::string& path, FileFacts& facts) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        return errno;
-    }
-    facts = FactsFrom(info);
-    return 0;
+    return FactsBy(::lstat, path, facts);
 }
 
 int OpenFileFactsOf(int fd, FileFacts& facts) {
