@@ -1,14 +1,12 @@
 #include "core/appearance/Settings.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
+#include "core/files/FileSystem.h"
 #include "core/files/Folders.h"
 #include "core/files/LocalFile.h"
 #include "core/files/ReplacementFile.h"
@@ -31,9 +29,9 @@ std::string NameOf(const std::string& path) {
 // that is replaced keeps its mode.
 Status ReplaceFile(const std::string& path, std::string_view bytes) {
     const std::string target = LinkedFileOf(path);  // a link keeps pointing at its file
-    struct stat old {};
+    FileFacts old;
     // A FIFO or a device (a link to /dev/null, say) is no file of ours to replace.
-    if (::stat(target.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+    if (FactsOf(target, old) == 0 && old.kind != FileKind::Regular) {
         return Error{target + ": not a regular file"};
     }
 
@@ -68,8 +66,8 @@ void Settings::load() {
 Status Settings::loadFromFile(const std::string& path) {
     Result<FileContent> content = ReadRegularFile(path);
     if (!content) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+        FileFacts facts;
+        if (FactsOf(path, facts) == ENOENT) {
             return MakeFolders(FolderOf(path));
         }
         return content.error();

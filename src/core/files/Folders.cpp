@@ -1,15 +1,12 @@
 #include "core/files/Folders.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include "core/files/FileSystem.h"
 
 namespace vendlore {
 namespace {
@@ -35,9 +32,9 @@ Status MakeFolders(const std::string& folder) {
     if (folder.empty()) {
         return std::nullopt;
     }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode) ? Status{} : SystemError("mkdir", folder, ENOTDIR);
+    FileFacts facts;
+    if (FactsOf(folder, facts) == 0) {
+        return facts.kind == FileKind::Folder ? Status{} : SystemError("mkdir", folder, ENOTDIR);
     }
     const std::string parent = FolderOf(folder);
     if (parent != folder) {
@@ -45,9 +42,8 @@ Status MakeFolders(const std::string& folder) {
             return error;
         }
     }
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-        const int code = errno;
-        if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (const int code = MakeFolder(folder)) {
+        if (FactsOf(folder, facts) == 0 && facts.kind == FileKind::Folder) {
             return std::nullopt;  // made by someone else meanwhile
         }
         return SystemError("mkdir", folder, code);
@@ -56,66 +52,60 @@ Status MakeFolders(const std::string& folder) {
 }
 
 Status MakePrivate(const std::string& folder) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        return SystemError("stat", folder, errno);
+    FileFacts facts;
+    if (const int code = FactsOf(folder, facts)) {
+        return SystemError("stat", folder, code);
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (facts.kind != FileKind::Folder) {
         return SystemError("chmod", folder, ENOTDIR);
     }
-    if (info.st_uid != ::geteuid() || (info.st_mode & 077) == 0) {
+    if (!facts.ours || (facts.permissions & 077) == 0) {
         return std::nullopt;
     }
-    if (::chmod(folder.c_str(), info.st_mode & 07700) != 0) {
-        return SystemError("chmod", folder, errno);
+    if (const int code = SetPermissions(folder, facts.permissions & 07700)) {
+        return SystemError("chmod", folder, code);
     }
     return std::nullopt;
 }
 
 Status CheckPrivateFolder(const std::string& folder, OthersMay allowed) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        return SystemError("stat", folder, errno);
+    FileFacts facts;
+    if (const int code = LinkFactsOf(folder, facts)) {
+        return SystemError("stat", folder, code);
     }
-    if (S_ISLNK(info.st_mode)) {
+    if (facts.kind == FileKind::Link) {
         return Error{folder + " is a symbolic link"};
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (facts.kind != FileKind::Folder) {
         return Error{folder + " is not a folder"};
     }
-    const mode_t forbidden = allowed == OthersMay::Read ? 022 : 077;
-    if (info.st_uid != ::geteuid() || (info.st_mode & forbidden) != 0) {
+    const unsigned forbidden = allowed == OthersMay::Read ? 022 : 077;
+    if (!facts.ours || (facts.permissions & forbidden) != 0) {
         char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        std::snprintf(mode, sizeof mode, "%04o", facts.permissions);
         return Error{folder + " is not private to this user (owned by uid " +
-                     std::to_string(info.st_uid) + ", mode " + mode + ")"};
+                     std::to_string(facts.ownerId) + ", mode " + mode + ")"};
     }
     return std::nullopt;
 }
 
 void RemoveStaleFiles(const std::string& folder, std::string_view prefix,
                       std::chrono::seconds age) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) {
-        return;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::string_view(entry->d_name).starts_with(prefix)) {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    const int fd = ::dirfd(listing);
+    FolderEntryNames(folder, names);  // what was listed before a failure is still cleaned
     const std::time_t now = std::time(nullptr);
     for (const std::string& name : names) {
-        struct stat info {};
+        if (!std::string_view(name).starts_with(prefix)) {
+            continue;
+        }
+        const std::string path = folder + "/" + name;
+        FileFacts facts;
         // Never through a link, and never a folder: only files a writer left behind.
-        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-            now - info.st_mtime > age.count()) {
-            ::unlinkat(fd, name.c_str(), 0);
+        if (LinkFactsOf(path, facts) == 0 && facts.kind == FileKind::Regular &&
+            now - facts.modifiedSeconds > age.count()) {
+            RemovePath(path);
         }
     }
-    ::closedir(listing);
 }
 
 }  // namespace vendlore

@@ -1,25 +1,17 @@
 #include "core/files/MoveAside.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "core/files/FileSystem.h"
+#include "core/system/LocalTime.h"
 
 namespace vendlore {
 namespace {
 
 constexpr int kMostNames = 1000;
 
-// Whatever stands there, a dangling link included, takes the name.
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::string LocalStamp(std::time_t when) {
-    std::tm local{};
-    ::localtime_r(&when, &local);
+    const std::tm local = LocalTime(when);
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
@@ -32,16 +24,16 @@ Result<std::string> MoveAside(const std::string& path, std::time_t when,
     const std::string base = path + ".damaged-" + LocalStamp(when);
     for (int attempt = 1; attempt <= kMostNames; ++attempt) {
         const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-        if (Exists(target)) {
+        if (Exists(target)) {  // whatever stands there, a dangling link included
             continue;
         }
-        if (std::rename(path.c_str(), target.c_str()) != 0) {
-            return Error{"cannot move " + path + " to " + target + ": " + std::strerror(errno)};
+        if (const int error = RenamePath(path, target)) {
+            return Error{"cannot move " + path + " to " + target + ": " + std::strerror(error)};
         }
         for (std::string_view suffix : companions) {
             const std::string companion = path + std::string(suffix);
             if (Exists(companion)) {
-                std::rename(companion.c_str(), (target + std::string(suffix)).c_str());
+                RenamePath(companion, target + std::string(suffix));
             }
         }
         return target;

@@ -1,16 +1,11 @@
 #include "core/files/ReplacementFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <utility>
 
+#include "core/files/FileSystem.h"
 #include "core/files/LocalFile.h"
 
 namespace vendlore {
@@ -22,15 +17,15 @@ Error SystemError(std::string_view operation, const std::string& path, int code)
 
 // Refuses what stands at `path` unless it is a regular file or a link (not followed), and hands
 // it to `found`. Nothing there, or nothing to tell, passes: the create or the rename says why.
-Status RefuseNonRegular(const std::string& path, struct stat* found = nullptr) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
+Status RefuseNonRegular(const std::string& path, FileFacts* found = nullptr) {
+    FileFacts facts;
+    if (LinkFactsOf(path, facts) != 0) {
         return std::nullopt;
     }
     if (found != nullptr) {
-        *found = info;
+        *found = facts;
     }
-    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+    if (facts.kind == FileKind::Regular || facts.kind == FileKind::Link) {
         return std::nullopt;
     }
     return Error{"replace " + path + ": not a regular file"};
@@ -52,37 +47,39 @@ std::string TemporaryPrefix(const std::string& path, const ReplacementFile::Opti
 }  // namespace
 
 Result<ReplacementFile> ReplacementFile::Create(const std::string& path, const Options& options) {
-    struct stat old {};
+    FileFacts old;
     if (Status refused = RefuseNonRegular(path, &old)) {
         return *refused;
     }
-    const bool keepMode = options.keepMode && S_ISREG(old.st_mode);
-    std::optional<mode_t> mode;
+    const bool keepMode = options.keepMode && old.kind == FileKind::Regular;
+    std::optional<unsigned> mode;
     if (options.exactMode) {
-        mode = static_cast<mode_t>(*options.exactMode);
+        mode = *options.exactMode;
     } else if (keepMode) {
-        mode = old.st_mode & 07777;
+        mode = old.permissions;
     }
     const std::string prefix = TemporaryPrefix(path, options);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary(prefix);
-        temporary.append(std::to_string(::getpid()))
+        temporary.append(std::to_string(CurrentProcessId()))
             .append("-")
             .append(std::to_string(counter.fetch_add(1)));
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   static_cast<mode_t>(options.createMode));
-        if (fd < 0) {
-            if (errno == EEXIST) {
+        int fd = -1;
+        if (const int error =
+                OpenPath(temporary, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow,
+                         options.createMode, fd)) {
+            if (error == EEXIST) {
                 continue;
             }
-            return SystemError("create", path, errno);
+            return SystemError("create", path, error);
         }
         ReplacementFile file(path, std::move(temporary), fd);
         // Before any byte goes in: the temporary file becomes the real one on commit.
-        if (mode && ::fchmod(fd, *mode) != 0) {
-            return SystemError("chmod", path, errno);
+        if (mode) {
+            if (const int error = SetOpenFilePermissions(fd, *mode)) {
+                return SystemError("chmod", path, error);
+            }
         }
         return file;
     }
@@ -102,11 +99,11 @@ ReplacementFile::~ReplacementFile() {
 
 void ReplacementFile::Discard() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        CloseFile(fd_);
         fd_ = -1;
     }
     if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
+        RemovePath(temporary_);
         temporary_.clear();
     }
 }
@@ -127,20 +124,20 @@ Status ReplacementFile::Commit() {
         return error;
     };
     // On disk before the name moves, so a crash leaves the old file or the whole new one.
-    if (::fsync(fd_) != 0) {
-        return fail(SystemError("sync", path_, errno));
+    if (const int error = SyncToDisk(fd_)) {
+        return fail(SystemError("sync", path_, error));
     }
-    const int closed = ::close(fd_);
+    const int closed = CloseFile(fd_);
     fd_ = -1;
     if (closed != 0) {
-        return fail(SystemError("close", path_, errno));
+        return fail(SystemError("close", path_, closed));
     }
     // Something may have taken the name while the content was written.
     if (Status refused = RefuseNonRegular(path_)) {
         return fail(*refused);
     }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        return fail(SystemError("replace", path_, errno));
+    if (const int error = RenamePath(temporary_, path_)) {
+        return fail(SystemError("replace", path_, error));
     }
     temporary_.clear();
     return std::nullopt;
@@ -159,13 +156,11 @@ Status ReplaceFileContent(const std::string& path, std::string_view bytes,
 }
 
 std::string LinkedFileOf(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    FileFacts facts;
+    if (LinkFactsOf(path, facts) != 0 || facts.kind != FileKind::Link) {
         return path;
     }
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                               &std::free);
-    return resolved ? std::string(resolved.get()) : path;
+    return ResolvedPath(path).value_or(path);
 }
 
 }  // namespace vendlore

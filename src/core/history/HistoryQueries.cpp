@@ -6,15 +6,14 @@
 
 #include "core/history/HistoryStore.h"
 #include "core/history/MailStore.h"
+#include "core/system/LocalTime.h"
 
 namespace vendlore {
 namespace {
 
 // The local midnight that begins the day (or the week, from Monday) holding `time`.
 int64_t BucketStart(int64_t time, BucketSize size) {
-    const std::time_t t = static_cast<std::time_t>(time);
-    std::tm local{};
-    ::localtime_r(&t, &local);
+    std::tm local = LocalTime(static_cast<std::time_t>(time));
     if (size == BucketSize::Week) {
         local.tm_mday -= (local.tm_wday + 6) % 7;
     }
@@ -28,9 +27,7 @@ int64_t BucketStart(int64_t time, BucketSize size) {
 // The start of the bucket after the one starting at `start`: calendar days, so that a day of
 // 23 or 25 hours still ends at midnight.
 int64_t NextBucket(int64_t start, BucketSize size) {
-    const std::time_t t = static_cast<std::time_t>(start);
-    std::tm local{};
-    ::localtime_r(&t, &local);
+    std::tm local = LocalTime(static_cast<std::time_t>(start));
     local.tm_mday += size == BucketSize::Week ? 7 : 1;
     local.tm_hour = 0;
     local.tm_min = 0;

@@ -1,9 +1,6 @@
 #include "core/history/HistoryStore.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/files/FileSystem.h"
 #include "core/files/Folders.h"
 #include "core/files/MoveAside.h"
 #include "core/history/HistorySchema.h"
@@ -26,11 +24,6 @@ struct Attempt {
     bool damaged = false;
     std::string readOnly{};  // why the file cannot be written; empty when it can
 };
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 Attempt Damaged(std::string reason) {
     return {.error = Error{std::move(reason)}, .damaged = true};
@@ -62,12 +55,13 @@ Attempt Failed(const sqlite::Database& db, std::string_view doing) {
 // file open, and closing our descriptor drops no lock of SQLite's (closing any descriptor of a
 // file drops every POSIX lock the process holds on it).
 Status CreateFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return errno == EEXIST ? std::nullopt
-                               : Status(Error{"create " + path + ": " + std::strerror(errno)});
+    int fd = -1;
+    if (const int error =
+            OpenPath(path, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600, fd)) {
+        return error == EEXIST ? std::nullopt
+                               : Status(Error{"create " + path + ": " + std::strerror(error)});
     }
-    ::close(fd);
+    CloseFile(fd);
     return std::nullopt;
 }
 
@@ -75,29 +69,29 @@ Status CreateFile(const std::string& path) {
 // what an older run left them, and companions a read-only run made with the file's mode then
 // take writes again. By path, never through a descriptor of ours (see CreateFile); the folder
 // is private, so nobody else can put a link in their place meanwhile.
-void MakeCompanionsPrivate(const std::string& path, mode_t mode) {
+void MakeCompanionsPrivate(const std::string& path, unsigned mode) {
     for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
-        struct stat info {};
-        if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid() && (info.st_mode & 0777) != mode) {
-            ::chmod(file.c_str(), mode);
+        FileFacts facts;
+        if (LinkFactsOf(file, facts) == 0 && facts.kind == FileKind::Regular && facts.ours &&
+            (facts.permissions & 0777) != mode) {
+            SetPermissions(file, mode);
         }
     }
 }
 
-// Why we cannot write the history at `path` (lstat gave `info`), or nothing when we can. The
-// file, its companions and its folder all take writes.
-std::string WhyReadOnly(const std::string& path, const struct stat& info) {
+// Why we cannot write the history at `path` (LinkFactsOf gave `facts`), or nothing when we can.
+// The file, its companions and its folder all take writes.
+std::string WhyReadOnly(const std::string& path, const FileFacts& facts) {
     for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
-        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-            return file + " is read-only: " + std::strerror(errno);
+        if (const int error = MayWrite(file, FileKind::Regular); error != 0 && error != ENOENT) {
+            return file + " is read-only: " + std::strerror(error);
         }
     }
     const std::string folder = FolderOf(path);
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return folder + " is read-only: " + std::strerror(errno);
+    if (const int error = MayWrite(folder, FileKind::Folder)) {
+        return folder + " is read-only: " + std::strerror(error);
     }
-    if (info.st_uid != ::geteuid()) {
+    if (!facts.ours) {
         return path + " belongs to another user";
     }
     return {};
@@ -107,25 +101,25 @@ std::string WhyReadOnly(const std::string& path, const struct stat& info) {
 // missing, private when ours), else why SQLite should not open it. `readOnly` receives why the
 // file cannot be written.
 std::optional<Attempt> CheckFile(const std::string& path, std::string& readOnly) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-            return Kept("stat " + path + ": " + std::strerror(errno));
+    FileFacts facts;
+    if (const int error = LinkFactsOf(path, facts)) {
+        if (error != ENOENT) {
+            return Kept("stat " + path + ": " + std::strerror(error));
         }
         if (Status made = CreateFile(path)) {
             return Kept(made->text);
         }
-        if (::lstat(path.c_str(), &info) != 0) {
-            return Kept("stat " + path + ": " + std::strerror(errno));
+        if (const int again = LinkFactsOf(path, facts)) {
+            return Kept("stat " + path + ": " + std::strerror(again));
         }
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (facts.kind != FileKind::Regular) {
         return Damaged(path + ": not a regular file");
     }
-    if (info.st_uid == ::geteuid() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
-        MakeCompanionsPrivate(path, info.st_mode & 0700);
+    if (facts.ours && MayWrite(path, FileKind::Regular) == 0) {
+        MakeCompanionsPrivate(path, facts.permissions & 0700);
     }
-    readOnly = WhyReadOnly(path, info);
+    readOnly = WhyReadOnly(path, facts);
     return std::nullopt;
 }
 
@@ -352,8 +346,8 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::Open(const std::string& path
 Status HistoryStore::Forget(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const std::string file = path + suffix;
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-            return Error{"cannot delete " + file + ": " + std::strerror(errno)};
+        if (const int error = RemovePath(file); error != 0 && error != ENOENT) {
+            return Error{"cannot delete " + file + ": " + std::strerror(error)};
         }
     }
     return std::nullopt;

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string>
 
+#include "core/system/LocalTime.h"
+
 namespace vendlore {
 namespace {
 
@@ -322,10 +324,7 @@ int64_t ZoneTime(const Civil& c, int dayOffset = 0) {
 }
 
 long OffsetAt(int64_t when) {
-    const std::time_t t = static_cast<std::time_t>(when);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    return local.tm_gmtoff;
+    return UtcOffsetAt(static_cast<std::time_t>(when));
 }
 
 }  // namespace
@@ -375,9 +374,7 @@ std::optional<int64_t> LocalDays::Compute(int year, int month, int day) {
         return std::nullopt;
     }
     // And the day begins at midnight: mktime moved no hour that does not exist.
-    const std::time_t t = static_cast<std::time_t>(start);
-    std::tm local{};
-    ::localtime_r(&t, &local);
+    const std::tm local = LocalTime(static_cast<std::time_t>(start));
     if (local.tm_hour != 0 || local.tm_min != 0 || local.tm_sec != 0 || local.tm_mday != day) {
         return std::nullopt;
     }

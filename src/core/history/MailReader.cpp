@@ -1,24 +1,14 @@
 #include "core/history/MailReader.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "core/files/FileSystem.h"
 
 namespace vendlore {
 namespace {
 
-int64_t ModificationNs(const struct stat& info) {
-#ifdef __APPLE__
-    const timespec& t = info.st_mtimespec;
-#else
-    const timespec& t = info.st_mtim;
-#endif
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-FileFailure Failure(const std::string& path, std::string reason, const struct stat& info) {
-    return {path, std::move(reason), int64_t{info.st_size}, ModificationNs(info)};
+FileFailure Failure(const std::string& path, std::string reason, const FileFacts& facts) {
+    return {path, std::move(reason), facts.size, facts.modifiedNs};
 }
 
 }  // namespace
@@ -27,16 +17,15 @@ FileFailure Failure(const std::string& path, std::string reason, const struct st
 MailEntry StatEntry(const std::string& path,
                     const std::unordered_map<std::string, KnownFile>& known) {
     MailEntry mail;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        const int error = errno;
-        struct stat link {};
-        mail.file = ::lstat(path.c_str(), &link) == 0 ? Failure(path, std::strerror(error), link)
-                                                      : FileFailure{path, std::strerror(error)};
+    FileFacts info;
+    if (const int error = FactsOf(path, info)) {
+        FileFacts link;
+        mail.file = LinkFactsOf(path, link) == 0 ? Failure(path, std::strerror(error), link)
+                                                 : FileFailure{path, std::strerror(error)};
         return mail;
     }
     mail.file = Failure(path, "", info);
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != FileKind::Regular) {
         mail.file.reason = "not a regular file";
         return mail;
     }
@@ -45,7 +34,7 @@ MailEntry StatEntry(const std::string& path,
                          found->second.mtimeNs == mail.file.mtimeNs
                      ? MailEntry::Found::Unchanged
                      : MailEntry::Found::Changed;
-    mail.mtimeSeconds = int64_t{info.st_mtime};
+    mail.mtimeSeconds = info.modifiedSeconds;
     return mail;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/files/LocalFile.h"
 #include "core/log/LogFile.h"
+#include "core/system/LocalTime.h"
 
 #include <unistd.h>
 
@@ -13,9 +14,7 @@ namespace vendlore {
 namespace {
 
 std::string LocalTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTime(std::time(nullptr));
     char buffer[32];
     const size_t length = std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S ", &local);
     return std::string(buffer, length);

@@ -1,12 +1,8 @@
 #include "core/log/LogFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "core/files/FileSystem.h"
 #include "core/files/Folders.h"
 #include "core/files/LocalFile.h"
 
@@ -17,24 +13,27 @@ Error SystemError(std::string_view operation, const std::string& path, int code)
     return Error{std::string(operation) + " " + path + ": " + std::strerror(code)};
 }
 
-// O_NOFOLLOW: a link planted in the log's place must not send our lines elsewhere. O_NONBLOCK
-// keeps a FIFO without a reader from holding the client; it means nothing for a regular file.
+// No following: a link planted in the log's place must not send our lines elsewhere. Not
+// blocking keeps a FIFO without a reader from holding the client; it means nothing for a
+// regular file.
 Result<int> OpenForAppending(const std::string& path) {
-    const int fd = ::open(
-        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        return SystemError("open", path, errno);
+    int fd = -1;
+    if (const int error = OpenPath(
+            path, kOpenWrite | kOpenAppend | kOpenCreate | kOpenNoFollow | kOpenNonBlocking, 0600,
+            fd)) {
+        return SystemError("open", path, error);
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    FileFacts facts;
+    if (OpenFileFactsOf(fd, facts) != 0 || facts.kind != FileKind::Regular) {
+        CloseFile(fd);
         return Error{"open " + path + ": not a regular file"};
     }
     // A file an older run or another program left open to others is closed to them.
-    if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return SystemError("chmod", path, code);
+    if ((facts.permissions & 077) != 0) {
+        if (const int code = SetOpenFilePermissions(fd, 0600)) {
+            CloseFile(fd);
+            return SystemError("chmod", path, code);
+        }
     }
     return fd;
 }
@@ -54,7 +53,7 @@ Result<std::unique_ptr<LogFile>> LogFile::Open(std::string path) {
 
 LogFile::~LogFile() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        CloseFile(fd_);
     }
 }
 
@@ -63,32 +62,31 @@ Status LogFile::Reopen() {
     if (!fd) {
         return fd.error();
     }
-    ::close(fd_);
+    CloseFile(fd_);
     fd_ = *fd;
     return std::nullopt;
 }
 
 Status LogFile::Append(std::string_view line) {
-    struct stat open {};
-    struct stat named {};
-    if (::fstat(fd_, &open) != 0) {
-        return SystemError("stat", path_, errno);
+    FileFacts open;
+    FileFacts named;
+    if (const int error = OpenFileFactsOf(fd_, open)) {
+        return SystemError("stat", path_, error);
     }
     // A second client writing the same log may have moved it aside meanwhile.
-    if (::stat(path_.c_str(), &named) != 0 || named.st_ino != open.st_ino ||
-        named.st_dev != open.st_dev) {
+    if (FactsOf(path_, named) != 0 || named.identity != open.identity ||
+        named.device != open.device) {
         if (Status reopened = Reopen()) {
             return reopened;
         }
-        if (::fstat(fd_, &open) != 0) {
-            return SystemError("stat", path_, errno);
+        if (const int error = OpenFileFactsOf(fd_, open)) {
+            return SystemError("stat", path_, error);
         }
     }
-    if (open.st_size > 0 &&
-        static_cast<std::uint64_t>(open.st_size) + line.size() >= kLogFileLimit) {
+    if (open.size > 0 && static_cast<std::uint64_t>(open.size) + line.size() >= kLogFileLimit) {
         const std::string previous = path_ + ".1";
-        if (::rename(path_.c_str(), previous.c_str()) != 0) {
-            return SystemError("rename " + path_ + " to", previous, errno);
+        if (const int error = RenamePath(path_, previous)) {
+            return SystemError("rename " + path_ + " to", previous, error);
         }
         if (Status reopened = Reopen()) {
             return reopened;

@@ -1,15 +1,15 @@
 #include "core/net/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <string>
+
+#include "core/system/SharedLibrary.h"
 
 namespace vendlore {
 namespace {
 
 template <typename Function>
-bool Bind(void* library, const char* name, Function& slot, std::string& missing) {
-    void* symbol = ::dlsym(library, name);
+bool Bind(LibraryHandle library, const char* name, Function& slot, std::string& missing) {
+    void* symbol = FindSymbol(library, name);
     if (symbol == nullptr) {
         missing = name;
         return false;
@@ -21,11 +21,10 @@ bool Bind(void* library, const char* name, Function& slot, std::string& missing)
 }  // namespace
 
 Result<CurlApi> LoadCurlLibrary(const char* library) {
-    void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    LibraryHandle handle = OpenLibrary(library, reason);
     if (handle == nullptr) {
-        const char* reason = ::dlerror();
-        return Error{std::string("cannot load the HTTP library ") + library + ": " +
-                     (reason != nullptr ? reason : "unknown reason")};
+        return Error{std::string("cannot load the HTTP library ") + library + ": " + reason};
     }
     CurlApi api{};
     std::string missing;
@@ -41,7 +40,7 @@ Result<CurlApi> LoadCurlLibrary(const char* library) {
         VENDLORE_BIND(url_cleanup);
 #undef VENDLORE_BIND
     if (!complete) {
-        ::dlclose(handle);
+        CloseLibrary(handle);
         return Error{std::string("cannot use the HTTP library ") + library + ": it lacks " +
                      missing};
     }

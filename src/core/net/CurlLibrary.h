@@ -32,7 +32,11 @@ struct CurlApi {
 };
 
 // The libcurl the client was built against (its soname).
+#ifdef _WIN32
+inline constexpr char kCurlLibrary[] = "libcurl-4.dll";
+#else
 inline constexpr char kCurlLibrary[] = "libcurl.so.4";
+#endif
 
 // Loads `library`, looks up every entry point and runs curl_global_init. The library stays
 // loaded. The error names the library and why it could not be used.

@@ -1,7 +1,6 @@
 #include "core/receipts/ReceiptParser.h"
 
 #include <re2/re2.h>
-#include <string.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "core/receipts/ReceiptBlock.h"
+#include "core/text/FindBytes.h"
 
 namespace vendlore {
 namespace {
@@ -121,9 +121,8 @@ size_t FindDetailsLineEnd(std::string_view text, size_t from) {
     if (at >= text.size()) {
         return std::string_view::npos;
     }
-    const void* hit = memmem(text.data() + at, text.size() - at, kDetailsLineEnd.data(), kLength);
-    return hit == nullptr ? std::string_view::npos
-                          : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    const size_t hit = FindBytes(text.substr(at), kDetailsLineEnd);
+    return hit == std::string_view::npos ? hit : at + hit;
 }
 
 // Every match ends its first line with " Details:\n", so only the starts of such lines can

@@ -1,0 +1,7 @@
+#include "core/system/StandardStreams.h"
+
+namespace vendlore {
+
+void KeepStandardStreamsBinary() {}  // they are
+
+}  // namespace vendlore

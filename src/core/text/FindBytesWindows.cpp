@@ -1,0 +1,10 @@
+#include "core/text/FindBytes.h"
+
+namespace vendlore {
+
+// Windows' C library has no memmem.
+size_t FindBytes(std::string_view text, std::string_view pattern) {
+    return text.find(pattern);
+}
+
+}  // namespace vendlore
