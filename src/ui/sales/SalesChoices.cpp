@@ -1,6 +1,5 @@
 #include "ui/sales/SalesChoices.h"
 
-#include <array>
 #include <utility>
 
 #include "platform/preferences/PreferenceKeys.h"
@@ -9,22 +8,12 @@
 namespace vendlore {
 namespace {
 
-// How each period is written in the store: names, so that reordering the choices keeps it.
-constexpr std::array<std::pair<Period, const char*>, 6> kPeriodNames{{
-    {Period::Last7Days, "last7days"},
-    {Period::Last30Days, "last30days"},
-    {Period::Last90Days, "last90days"},
-    {Period::ThisYear, "thisYear"},
-    {Period::Everything, "everything"},
-    {Period::Range, "range"},
-}};
-
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QString NameOf(Period period) {
-    for (const auto& [known, name] : kPeriodNames) {
-        if (known == period) {
-            return QString::fromLatin1(name);
+    for (const PeriodOption& option : kPeriodOptions) {
+        if (option.period == period) {
+            return QString::fromLatin1(option.stored);
         }
     }
     return {};
@@ -42,9 +31,9 @@ Status Store(Preferences& preferences, const QString& key, const QString& value)
 ChosenPeriod LoadPeriod(const Preferences& preferences) {
     ChosenPeriod chosen;
     const QString name = preferences.String(kSalesPeriodKey);
-    for (const auto& [period, known] : kPeriodNames) {
-        if (name == QLatin1String(known)) {
-            chosen.period = period;
+    for (const PeriodOption& option : kPeriodOptions) {
+        if (name == QLatin1String(option.stored)) {
+            chosen.period = option.period;
         }
     }
     if (chosen.period == Period::Range) {
