@@ -428,7 +428,10 @@ protected:
                 .has_value());
     }
 
-    bool FolderChoiceShown() const { return Find<QWidget>("folderChoice")->isVisibleTo(page_); }
+    bool FolderChoiceShown() const {
+        const auto* choice = Find<QWidget>("folderChoice");
+        return choice != nullptr && choice->isVisibleTo(page_);
+    }
 
     test::TempDir stable_{"vendlore-sales-stable"};
 };
