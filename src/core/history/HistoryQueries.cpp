@@ -252,4 +252,22 @@ Result<std::vector<SalesRow>> HistoryQueries::RowsById(std::span<const int64_t> 
     return rows;
 }
 
+Result<FolderOverview> HistoryQueries::Folders(const std::string& folder) {
+    Result<int64_t> others = facts_.OtherFolders(store_.db(), folder);
+    if (!others) {
+        return others.error();
+    }
+    // Asked anew each time: a scan's end marks it without storing any receipt.
+    Result<sqlite::Statement> read =
+        sqlite::Statement::Prepare(store_.db(), "SELECT read_whole FROM folders WHERE path = ?1");
+    if (!read) {
+        return read.error();
+    }
+    Result<bool> row = read->Bind(1, folder).Step();
+    if (!row) {
+        return row.error();
+    }
+    return FolderOverview{*others, *row && read->Int(0) != 0};
+}
+
 }  // namespace vendlore

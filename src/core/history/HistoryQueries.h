@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/Error.h"
@@ -37,6 +38,9 @@ public:
                                         bool ascending);
     // The rows of `ids`, in the same order; ids no longer stored are left out.
     Result<std::vector<SalesRow>> RowsById(std::span<const int64_t> ids);
+
+    // The mail folders as the one at `folder` (a MailFolderPath) sees them.
+    Result<FolderOverview> Folders(const std::string& folder);
 
 private:
     Result<std::vector<const Fact*>> Select(const SalesFilter& filter);

@@ -16,6 +16,7 @@
 #include "core/files/LocalFile.h"
 #include "core/history/HistoryStore.h"
 #include "core/history/LogCopier.h"
+#include "core/history/MailFolders.h"
 #include "core/history/MailReader.h"
 #include "core/history/MailStore.h"
 
@@ -199,14 +200,19 @@ private:
     LogCopier copier_;
 };
 
-Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Database& db) {
+// The mails of the folder `folderId` stored and not gone: another folder's mails are not gone
+// when they are not in this one.
+Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Database& db,
+                                                              int64_t folderId) {
     std::unordered_map<std::string, KnownFile> known;
-    if (Status failed =
-            sqlite::EachRow(db, "SELECT path, id, size, mtime_ns FROM files WHERE gone = 0",
-                            [&](sqlite::Statement& row) {
-                                known.emplace(std::string(row.Text(0)),
-                                              KnownFile{row.Int(1), row.Int(2), row.Int(3)});
-                            })) {
+    Result<sqlite::Statement> query = sqlite::Statement::Prepare(
+        db, "SELECT path, id, size, mtime_ns FROM files WHERE gone = 0 AND folder_id = ?1");
+    if (!query) {
+        return query.error();
+    }
+    if (Status failed = query->Bind(1, folderId).EachRow([&](sqlite::Statement& row) {
+            known.emplace(std::string(row.Text(0)), KnownFile{row.Int(1), row.Int(2), row.Int(3)});
+        })) {
         return *failed;
     }
     return known;
@@ -376,11 +382,15 @@ Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSi
     if (!names) {
         return names.error();
     }
-    Result<std::unordered_map<std::string, KnownFile>> known = KnownFiles(db);
+    Result<int64_t> folderId = RecordFolder(db, MailFolderPath(folder));
+    if (!folderId) {
+        return folderId.error();
+    }
+    Result<std::unordered_map<std::string, KnownFile>> known = KnownFiles(db, *folderId);
     if (!known) {
         return known.error();
     }
-    Result<MailStore> store = MailStore::Prepare(db);
+    Result<MailStore> store = MailStore::Prepare(db, *folderId);
     if (!store) {
         return store.error();
     }
@@ -408,6 +418,11 @@ Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSi
     }
     if (Status marked = MarkVanished(db, *store, *known, paths, report)) {
         return *marked;
+    }
+    if (!report.aborted) {
+        if (Status marked = MarkFolderRead(db, *folderId)) {
+            return *marked;
+        }
     }
     return report;
 }

@@ -20,7 +20,9 @@ public:
         : store_(store), stored_(std::move(stored)) {}
 
     // Reads the ".txt" entries of `folder` (names compared by bytes) and stores the receipts of
-    // every new or changed file (by size and modification time). Each file is written whole
+    // every new or changed file (by size and modification time), each mail recorded in its
+    // folder; a mail of another folder is not gone for missing here. A scan that reaches the
+    // end notes the folder as read whole. Each file is written whole
     // or not at all (one that fails is undone alone); files are committed in batches of a
     // quarter second or more, so a kill loses at most the batch not yet committed. An
     // unchanged folder costs one stat per file and writes nothing. Fails with the store's

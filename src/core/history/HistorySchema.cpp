@@ -1,13 +1,18 @@
 #include "core/history/HistorySchema.h"
 
+#include <sqlite3.h>
+
 #include <array>
+#include <string>
 #include <utility>
+
+#include "core/files/Folders.h"
 
 namespace vendlore {
 namespace {
 
 // Each step takes the schema from its index to the next; user_version is the steps applied.
-constexpr std::array<std::string_view, 2> kMigrations = {
+constexpr std::array<std::string_view, 3> kMigrations = {
     // A file row is one mail as it stood at a path: a mail that vanished stays as a row that
     // is gone, so that a new mail at the same path gets a row (and receipts) of its own.
     "CREATE TABLE files("
@@ -70,6 +75,22 @@ constexpr std::array<std::string_view, 2> kMigrations = {
     "CREATE UNIQUE INDEX receipts_by_block ON receipts(date, block_hash, occurrence);"
     "CREATE INDEX receipts_with_old_key ON receipts(id) WHERE occurrence < 0;"
     "UPDATE files SET size = -1 WHERE gone = 0;",
+
+    // The page shows one mail folder at a time. A mail's folder is where its file lies, kept
+    // once per folder; `read_whole`: a scan went through the folder to its end, so that its
+    // first reading can be told from a later one. A history made before held mails of every
+    // folder it read, each at its whole path, and was read whole where it was read.
+    "CREATE TABLE folders("
+    " id INTEGER PRIMARY KEY,"
+    " path TEXT NOT NULL UNIQUE,"
+    " read_whole INTEGER NOT NULL DEFAULT 0);"
+    "ALTER TABLE files ADD COLUMN folder_id INTEGER NOT NULL DEFAULT 0;"
+    "INSERT OR IGNORE INTO folders(path, read_whole) SELECT folder_of(path), 1 FROM files"
+    " ORDER BY id;"
+    "UPDATE files SET folder_id ="
+    " (SELECT d.id FROM folders d WHERE d.path = folder_of(files.path));"
+    // A scan knows the mails of its own folder only: another folder's are not gone.
+    "CREATE INDEX files_by_folder ON files(folder_id) WHERE gone = 0;",
 };
 
 static_assert(kMigrations.size() == static_cast<size_t>(kSchemaVersion));
@@ -104,6 +125,25 @@ Result<bool> ReceiptIndexesMade(sqlite::Database& db) {
 
 std::string_view SchemaStep(int64_t step) {
     return kMigrations[static_cast<size_t>(step)];
+}
+
+Status AddSchemaFunctions(sqlite::Database& db) {
+    const auto folderOf = [](sqlite3_context* context, int, sqlite3_value** values) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+        if (text == nullptr) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const std::string folder =
+            FolderOf(std::string(text, static_cast<size_t>(sqlite3_value_bytes(values[0]))));
+        sqlite3_result_text(context, folder.data(), static_cast<int>(folder.size()),
+                            SQLITE_TRANSIENT);
+    };
+    if (sqlite3_create_function(db.get(), "folder_of", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                nullptr, folderOf, nullptr, nullptr) != SQLITE_OK) {
+        return db.LastError("add folder_of");
+    }
+    return std::nullopt;
 }
 
 Result<int64_t> ReadNumber(sqlite::Database& db, std::string_view sql) {

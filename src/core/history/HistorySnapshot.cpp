@@ -6,9 +6,18 @@
 namespace vendlore {
 
 Result<SalesSnapshot> ReadSnapshot(SalesHistory& history, const SalesFilter& filter,
-                                   SalesColumn column, bool ascending, size_t firstRows) {
+                                   SalesColumn column, bool ascending, size_t firstRows,
+                                   const std::optional<std::string>& folder) {
     SalesSnapshot snapshot;
     snapshot.filter = filter;
+    snapshot.folder = folder;
+    if (folder) {
+        Result<FolderOverview> folders = history.Folders(*folder);
+        if (!folders) {
+            return folders.error();
+        }
+        snapshot.folders = *folders;
+    }
     Result<SalesSummary> summary = history.Summary(filter);
     if (!summary) {
         return summary.error();

@@ -159,6 +159,10 @@ Status Migrate(sqlite::Database& db, const std::string& path, Attempt& failure) 
             failure = std::move(*foreign);
             return failure.error;
         }
+        if (Status added = AddSchemaFunctions(db)) {
+            failure = Kept(added->text);
+            return failure.error;
+        }
         for (int64_t step = identity->version; step < kSchemaVersion; ++step) {
             if (db.Execute(SchemaStep(step))) {
                 return failed("set up " + path);

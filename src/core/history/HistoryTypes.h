@@ -29,6 +29,17 @@ struct SalesFilter {
     // Matched as a substring, case-insensitively (ASCII, Latin, Greek and Cyrillic letters),
     // against item, buyer, seller and location; empty matches everything.
     std::string text{};
+    // The receipts held by a mail of this folder (a MailFolderPath), vanished mails included;
+    // empty: every folder's.
+    std::optional<std::string> folder{};
+};
+
+// The history's mail folders as one of them sees them.
+struct FolderOverview {
+    int64_t otherFolders = 0;  // folders besides this one that hold receipts
+    bool readWhole = false;    // a scan went through this folder to its end once
+
+    bool operator==(const FolderOverview&) const = default;
 };
 
 struct SalesSummary {

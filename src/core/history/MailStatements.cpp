@@ -9,7 +9,8 @@ Result<MailStatements> MailStatements::Prepare(sqlite::Database& db) {
     MailStatements s;
     const std::pair<sqlite::Statement*, std::string_view> all[] = {
         {&s.findFile, "SELECT id, size, mtime_ns FROM files WHERE path = ?1 AND gone = 0"},
-        {&s.addFile, "INSERT INTO files(path, name, size, mtime_ns) VALUES (?1, ?2, ?3, ?4)"},
+        {&s.addFile,
+         "INSERT INTO files(path, name, size, mtime_ns, folder_id) VALUES (?1, ?2, ?3, ?4, ?5)"},
         {&s.updateFile, "UPDATE files SET size = ?2, mtime_ns = ?3 WHERE id = ?1"},
         {&s.markGone, "UPDATE files SET gone = 1 WHERE id = ?1"},
         {&s.receiptsOfFile, "SELECT id FROM receipts WHERE file_id = ?1"},

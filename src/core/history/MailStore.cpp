@@ -80,12 +80,13 @@ MailStore::MailStore(MailStore&&) noexcept = default;
 MailStore& MailStore::operator=(MailStore&&) noexcept = default;
 MailStore::~MailStore() = default;
 
-Result<MailStore> MailStore::Prepare(sqlite::Database& db) {
+Result<MailStore> MailStore::Prepare(sqlite::Database& db, int64_t folderId) {
     Result<MailStatements> statements = MailStatements::Prepare(db);
     if (!statements) {
         return statements.error();
     }
     MailStore store(db);
+    store.folderId_ = folderId;
     *store.s_ = std::move(*statements);
     return store;
 }
@@ -255,7 +256,8 @@ Result<int64_t> MailStore::FileRow(const MailFile& mail, const Found& file) {
         s_->addFile.Bind(1, mail.path)
             .Bind(2, FileNameOf(mail.path))
             .Bind(3, mail.size)
-            .Bind(4, mail.mtimeNs);
+            .Bind(4, mail.mtimeNs)
+            .Bind(5, folderId_);
         if (Status error = s_->addFile.Run()) {
             return *error;
         }

@@ -62,7 +62,8 @@ struct StoreCounts {
 // under it, whoever else writes to the file.
 class MailStore {
 public:
-    static Result<MailStore> Prepare(sqlite::Database& db);
+    // New mails are recorded in the folder of `folderId` (see RecordFolder).
+    static Result<MailStore> Prepare(sqlite::Database& db, int64_t folderId);
     MailStore(MailStore&&) noexcept;
     MailStore& operator=(MailStore&&) noexcept;
     ~MailStore();
@@ -123,6 +124,7 @@ private:
                         bool hadReceipts, std::unordered_set<int64_t>& held, StoreCounts& counts);
 
     sqlite::Database* db_;
+    int64_t folderId_ = 0;
     std::unique_ptr<MailStatements> s_;
     TextIds texts_;
     std::vector<int64_t> numberedTexts_;  // by TextNumbers; 0 where not known yet

@@ -103,14 +103,20 @@ Status ReceiptFacts::Load(sqlite::Database& db) {
         return failed;
     }
     fileNames_.assign(1, std::string());
-    if (Status failed =
-            sqlite::EachRow(db, "SELECT id, name FROM files", [&](sqlite::Statement& row) {
+    fileFolders_.assign(1, 0);
+    if (Status failed = sqlite::EachRow(
+            db, "SELECT id, name, folder_id FROM files", [&](sqlite::Statement& row) {
                 const size_t id = static_cast<size_t>(SmallId(row.Int(0)));
                 if (id >= fileNames_.size()) {
                     fileNames_.resize(id + 1);
+                    fileFolders_.resize(id + 1, 0);
                 }
                 fileNames_[id] = std::string(row.Text(1));
+                fileFolders_[id] = SmallId(row.Int(2));
             })) {
+        return failed;
+    }
+    if (Status failed = LoadFolders(db)) {
         return failed;
     }
     if (Status failed = sqlite::EachRow(
@@ -131,6 +137,12 @@ Status ReceiptFacts::Load(sqlite::Database& db) {
     std::sort(facts_.begin(), facts_.end(), [](const Fact& a, const Fact& b) {
         return a.time != b.time ? a.time < b.time : a.id < b.id;
     });
+    for (const Fact& f : facts_) {
+        const size_t folder = static_cast<size_t>(FolderOf(f.file));
+        if (folder < holdsReceipts_.size()) {
+            holdsReceipts_[folder] = true;
+        }
+    }
     textRanks_.clear();
     fileRanks_.clear();
     matchingValid_ = false;
@@ -179,9 +191,21 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
         end = std::lower_bound(begin, end, *filter.to,
                                [](const Fact& f, int64_t t) { return f.time < t; });
     }
+    // A folder not recorded holds nothing.
+    std::optional<int32_t> folder;
+    if (filter.folder) {
+        const auto known = folderIds_.find(*filter.folder);
+        if (known == folderIds_.end()) {
+            return std::vector<const Fact*>{};
+        }
+        folder = known->second;
+    }
     std::vector<const Fact*> selected;
     selected.reserve(static_cast<size_t>(end - begin));
     for (auto f = begin; f != end; ++f) {
+        if (folder && !HeldIn(*f, *folder)) {
+            continue;
+        }
         if ((filter.orders == OrderKind::Sold && f->order != OrderCode::Sell) ||
             (filter.orders == OrderKind::Bought && f->order != OrderCode::Buy)) {
             continue;
@@ -193,6 +217,60 @@ Result<std::vector<const Fact*>> ReceiptFacts::Select(sqlite::Database& db,
         selected.push_back(&*f);
     }
     return selected;
+}
+
+Status ReceiptFacts::LoadFolders(sqlite::Database& db) {
+    folderIds_.clear();
+    holdsReceipts_.assign(1, false);
+    if (Status failed =
+            sqlite::EachRow(db, "SELECT id, path FROM folders", [&](sqlite::Statement& row) {
+                const int32_t id = SmallId(row.Int(0));
+                folderIds_.emplace(std::string(row.Text(1)), id);
+                if (static_cast<size_t>(id) >= holdsReceipts_.size()) {
+                    holdsReceipts_.resize(static_cast<size_t>(id) + 1, false);
+                }
+            })) {
+        return failed;
+    }
+    alsoHeldIn_.clear();
+    return sqlite::EachRow(
+        db,
+        "SELECT h.receipt_id, o.folder_id FROM other_holders h JOIN files o ON o.id = h.file_id"
+        " JOIN receipts r ON r.id = h.receipt_id JOIN files f ON f.id = r.file_id"
+        " WHERE o.folder_id != f.folder_id",
+        [&](sqlite::Statement& row) {
+            const int32_t folder = SmallId(row.Int(1));
+            alsoHeldIn_.emplace(row.Int(0), folder);
+            if (static_cast<size_t>(folder) < holdsReceipts_.size()) {
+                holdsReceipts_[static_cast<size_t>(folder)] = true;
+            }
+        });
+}
+
+int32_t ReceiptFacts::FolderOf(int32_t file) const {
+    return static_cast<size_t>(file) < fileFolders_.size() ? fileFolders_[static_cast<size_t>(file)]
+                                                           : 0;
+}
+
+bool ReceiptFacts::HeldIn(const Fact& fact, int32_t folder) const {
+    if (FolderOf(fact.file) == folder) {
+        return true;
+    }
+    const auto [first, last] = alsoHeldIn_.equal_range(fact.id);
+    return std::any_of(first, last, [&](const auto& held) { return held.second == folder; });
+}
+
+Result<int64_t> ReceiptFacts::OtherFolders(sqlite::Database& db, const std::string& folder) {
+    if (Status failed = Refresh(db)) {
+        return *failed;
+    }
+    const auto known = folderIds_.find(folder);
+    const int32_t own = known == folderIds_.end() ? -1 : known->second;
+    int64_t others = 0;
+    for (size_t id = 1; id < holdsReceipts_.size(); ++id) {
+        others += holdsReceipts_[id] && static_cast<int32_t>(id) != own ? 1 : 0;
+    }
+    return others;
 }
 
 void ReceiptFacts::PrepareRanks() {

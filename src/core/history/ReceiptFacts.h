@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Error.h"
@@ -39,6 +41,9 @@ public:
     // The receipts that `filter` selects, oldest first (ties by id).
     Result<std::vector<const Fact*>> Select(sqlite::Database& db, const SalesFilter& filter);
 
+    // How many folders besides the one at `folder` hold receipts.
+    Result<int64_t> OtherFolders(sqlite::Database& db, const std::string& folder);
+
     const std::string& Text(int32_t id) const;
     // Sorts the texts and file names for the two calls below; only a table sorted by one of
     // them needs it.
@@ -49,12 +54,21 @@ public:
 
 private:
     Status Load(sqlite::Database& db);
+    Status LoadFolders(sqlite::Database& db);
+    int32_t FolderOf(int32_t file) const;
+    bool HeldIn(const Fact& fact, int32_t folder) const;
 
     bool valid_ = false;
     int64_t dataVersion_ = -1;
     std::vector<Fact> facts_;
     std::vector<std::string> texts_;      // by id; ids are small and dense
     std::vector<std::string> fileNames_;  // by id
+    // Where the receipts lie: each mail's folder, and the folders of the other mails holding a
+    // receipt where they differ from its own mail's (few: most receipts are in one mail).
+    std::vector<int32_t> fileFolders_;  // by file id
+    std::unordered_map<std::string, int32_t> folderIds_;
+    std::unordered_multimap<int64_t, int32_t> alsoHeldIn_;  // by receipt id
+    std::vector<bool> holdsReceipts_;                       // by folder id
     std::vector<int32_t> textRanks_;
     std::vector<int32_t> fileRanks_;
     std::string matchingText_;    // the last filter text

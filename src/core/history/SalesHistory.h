@@ -68,6 +68,7 @@ public:
     Result<std::vector<SalesRow>> RowsById(std::span<const int64_t> ids) {
         return queries_.RowsById(ids);
     }
+    Result<FolderOverview> Folders(const std::string& folder) { return queries_.Folders(folder); }
 
     // See HistoryExport.h.
     Status ExportCsv(const SalesFilter& filter,

@@ -12,5 +12,10 @@ inline const QString kCurrentPageKey = QStringLiteral("currentPage");  // text: 
 inline const QString kAutoUploadKey = QStringLiteral("AutoUpload");    // boolean, default off
 // boolean: the notice that closing the window leaves the client running in the tray was shown
 inline const QString kTrayNoticeShownKey = QStringLiteral("TrayNoticeShown");
+// The Sales page's period: text, a period's name ("last30days", "range", ...); for a range its
+// first and last day as yyyy-MM-dd text.
+inline const QString kSalesPeriodKey = QStringLiteral("SalesPeriod");
+inline const QString kSalesFromKey = QStringLiteral("SalesFrom");
+inline const QString kSalesToKey = QStringLiteral("SalesTo");
 
 }  // namespace vendlore

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include "core/history/MailFolders.h"
 #include "core/log/LineLogger.h"
 #include "platform/files/FileUris.h"
 #include "platform/preferences/PreferenceKeys.h"
@@ -85,6 +86,18 @@ void SalesHistoryService::RequestScan(const QString& mailFolderUri) {
 
 void SalesHistoryService::ScanStoredFolder() {
     RequestScan(preferences_.String(kMailDirKey));
+}
+
+std::optional<std::string> SalesHistoryService::StoredFolder() const {
+    const QString uri = preferences_.String(kMailDirKey);
+    if (uri.isEmpty()) {
+        return std::nullopt;
+    }
+    const Result<ParsedUri> folder = ParseUri(uri.toStdString());
+    if (!folder) {
+        return std::nullopt;
+    }
+    return MailFolderPath(folder->path);
 }
 
 void SalesHistoryService::startScan() {

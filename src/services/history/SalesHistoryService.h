@@ -50,6 +50,9 @@ public:
     // The same for the mail folder stored now; nothing when none is set. For the page opening,
     // the end of every upload batch and a change in the folder.
     void ScanStoredFolder();
+    // The mail folder stored now as the archive records it (see MailFolderPath); nothing when
+    // none is set or it is no file URI.
+    std::optional<std::string> StoredFolder() const;
 
     // Runs `work` on the query worker with its connection; `done` gets the result on the GUI
     // thread unless `receiver` has gone by then.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/receipts/ProcessFile.h"
 #include "core/release/ReleaseInfo.h"
 #include "platform/system/Autostart.h"
+#include "ui/sales/SalesChoices.h"
 
 class QWidget;
 
@@ -41,6 +43,8 @@ struct PageContext {
     const LastUpload* lastUpload = nullptr;
     AutostartFile autostart;               // starts the client with the desktop session
     SalesHistoryService* sales = nullptr;  // the receipt archive; none in tests that need none
+    // What the Sales page was last asked to show; shared by every copy of this context.
+    std::shared_ptr<SalesChoices> salesChoices = std::make_shared<SalesChoices>();
     // Shows another page as if its navigation row were chosen; the main window sets it.
     std::function<void(const QString& pageId)> showPage;
 

@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "platform/preferences/PreferenceKeys.h"
+#include "platform/preferences/Preferences.h"
 #include "services/history/SalesHistoryService.h"
 #include "ui/sales/SalesActions.h"
 #include "ui/sales/SalesChart.h"
@@ -60,6 +62,9 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     stack->addWidget(banners_->readOnly());
     stack->addWidget(stack_, 1);
     fitToFont();
+    selection_->restore(
+        context_.preferences != nullptr ? LoadPeriod(*context_.preferences) : ChosenPeriod{},
+        *context_.salesChoices);
 
     SalesHistoryService* sales = context_.sales;
     if (sales == nullptr) {
@@ -72,6 +77,14 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
     connect(sales, &SalesHistoryService::noticeChanged, this, &SalesPage::showNotice);
     connect(sales, &SalesHistoryService::readOnlyChanged, this, &SalesPage::showNotice);
     connect(sales, &SalesHistoryService::forgotten, this, &SalesPage::forgotten);
+    if (Preferences* preferences = context_.preferences) {
+        connect(preferences, &Preferences::valueStored, this, [this](const QString& key) {
+            if (key == kMailDirKey) {
+                folderMayHaveChanged();
+            }
+        });
+        connect(preferences, &Preferences::changed, this, &SalesPage::folderMayHaveChanged);
+    }
     showNotice();
     // Then what came into the folder since the last scan: see refresh().
     refresh();
@@ -82,7 +95,10 @@ SalesPage::SalesPage(PageContext context, QWidget* parent)
 
 QWidget* SalesPage::buildContent() {
     selection_ = new SalesSelectionBar;
-    connect(selection_, &SalesSelectionBar::changed, this, &SalesPage::refresh);
+    connect(selection_, &SalesSelectionBar::changed, this, [this] {
+        rememberChoices();
+        refresh();
+    });
     FlowLayout* summaryRow = buildSummaryRow();
     QSplitter* split = buildResults();
 
@@ -244,7 +260,30 @@ void SalesPage::fitColumns() {
 }
 
 SalesFilter SalesPage::filter() const {
-    return selection_->filter();
+    SalesFilter chosen = selection_->filter();
+    if (context_.sales != nullptr && !selection_->choices().allFolders) {
+        chosen.folder = context_.sales->StoredFolder();
+    }
+    return chosen;
+}
+
+// The period is kept across starts, the rest while the client runs.
+void SalesPage::rememberChoices() {
+    *context_.salesChoices = selection_->choices();
+    if (context_.preferences != nullptr) {
+        (void)SavePeriod(*context_.preferences, selection_->period());  // a choice, not data
+    }
+}
+
+// Another mail folder was chosen (here or outside): what the page shows belongs to the old one,
+// so it says that the new one is being read until the archive has answered for it.
+void SalesPage::folderMayHaveChanged() {
+    if (context_.sales == nullptr || context_.sales->StoredFolder() == askedFolder_) {
+        return;
+    }
+    refresh();
+    context_.sales->ScanStoredFolder();
+    showState();
 }
 
 // One read at a time: asked again while one is under way, the page asks once more when it
@@ -254,6 +293,7 @@ void SalesPage::refresh() {
         return;
     }
     ++asked_;  // an answer under way is stale now
+    askedFolder_ = context_.sales->StoredFolder();
     if (readUnderWay_) {
         readAgain_ = true;
         return;
@@ -262,9 +302,10 @@ void SalesPage::refresh() {
     const uint64_t asked = asked_;
     context_.sales->Query<SalesSnapshot>(
         this,
-        [filter = filter(), column = model_->sortColumn(),
-         ascending = model_->ascending()](SalesHistory& history) {
-            return ReadSnapshot(history, filter, column, ascending, SalesTableModel::kBlockRows);
+        [filter = filter(), column = model_->sortColumn(), ascending = model_->ascending(),
+         folder = askedFolder_](SalesHistory& history) {
+            return ReadSnapshot(history, filter, column, ascending, SalesTableModel::kBlockRows,
+                                folder);
         },
         [this, asked](Result<SalesSnapshot> snapshot) {
             readUnderWay_ = false;
@@ -299,6 +340,10 @@ void SalesPage::showSnapshot(SalesSnapshot snapshot) {
     anyStored_ = snapshot.anyStored;
     scanAnswerDue_ = false;
     shownFilter_ = snapshot.filter;
+    shownFolder_ = snapshot.folder;
+    shownFolderRead_ = !snapshot.folder || snapshot.folders.readWhole;
+    selection_->offerFolders(snapshot.folders.otherFolders > 0,
+                             QString::fromStdString(snapshot.folder.value_or(std::string())));
     showSummary(SummaryText(snapshot.summary));
 
     // The chart spans the chosen period, or, for everything, the receipts' own days.
@@ -361,7 +406,8 @@ void SalesPage::scanProgressed(qint64 done, qint64 total) {
 }
 
 void SalesPage::scanFinished(bool changed) {
-    if (changed || anyStored_ != true) {
+    // A first reading that found nothing new still ends: the folder is read whole now.
+    if (changed || anyStored_ != true || !shownFolderRead_) {
         // Until the archive answers, what the scan found is unknown: still reading, not empty.
         scanAnswerDue_ = true;
         refresh();
@@ -390,10 +436,22 @@ void SalesPage::showNotice() {
     banners_->showFrom(context_.sales);
 }
 
+// While the stored mail folder is first read, or the archive has not yet answered for a folder
+// chosen since, no figures are its own yet.
+bool SalesPage::firstReadUnderWay() const {
+    if (context_.sales == nullptr || !anyStored_) {
+        return false;
+    }
+    if (context_.sales->StoredFolder() != shownFolder_) {
+        return true;
+    }
+    return !shownFolderRead_ && (context_.sales->scanning() || scanAnswerDue_);
+}
+
 void SalesPage::showState() {
     const bool scanning = context_.sales != nullptr && context_.sales->scanning();
-    const SalesPageState state =
-        ChooseSalesState(context_.sales, context_.preferences, anyStored_, scanAnswerDue_);
+    const SalesPageState state = ChooseSalesState(context_.sales, context_.preferences, anyStored_,
+                                                  scanAnswerDue_, firstReadUnderWay());
     scanNote_->setVisible(state == SalesPageState::Receipts && scanning);
     scanBar_->setVisible(state == SalesPageState::Receipts && scanning);
     emptyPanel_->showState(state,

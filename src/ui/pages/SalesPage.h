@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/history/SalesHistory.h"
 #include "ui/pages/Page.h"
@@ -36,7 +37,8 @@ class SalesPage : public QWidget {
 public:
     explicit SalesPage(PageContext context, QWidget* parent = nullptr);
 
-    // The selection as the controls show it now.
+    // The selection as the controls show it now: the stored mail folder's receipts unless every
+    // folder is chosen.
     SalesFilter filter() const;
 
 protected:
@@ -50,7 +52,10 @@ private:
     QWidget* buildEmptyPanel();
     void fitToFont();
 
+    void rememberChoices();
     void refresh();
+    void folderMayHaveChanged();
+    bool firstReadUnderWay() const;
     void showSnapshot(SalesSnapshot snapshot);
     void showSummary(const QString& text);
     void requestBlock(uint64_t generation, int block, std::vector<int64_t> ids);
@@ -73,6 +78,11 @@ private:
     bool readAgain_ = false;
     bool scanAsked_ = false;
     std::optional<SalesFilter> shownFilter_;
+    // The stored mail folder of the newest read asked for and of the one shown, and whether that
+    // one had been read whole: until then its first reading is under way.
+    std::optional<std::string> askedFolder_;
+    std::optional<std::string> shownFolder_;
+    bool shownFolderRead_ = true;
 
     SalesBanners* banners_;
     QStackedWidget* stack_;

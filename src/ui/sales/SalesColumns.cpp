@@ -10,7 +10,12 @@
 namespace vendlore {
 
 ColumnFit::ColumnFit(QTableView* view, int fill, std::vector<ColumnWidth> widths)
-    : QObject(view), view_(view), fill_(fill), widths_(std::move(widths)) {
+    : QObject(view),
+      view_(view),
+      header_(view->horizontalHeader()),
+      viewport_(view->viewport()),
+      fill_(fill),
+      widths_(std::move(widths)) {
     widest_.resize(widths_.size());
     QHeaderView* header = view_->horizontalHeader();
     header->setStretchLastSection(false);
@@ -39,10 +44,9 @@ ColumnFit::ColumnFit(QTableView* view, int fill, std::vector<ColumnWidth> widths
 
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == view_->horizontalHeader() &&
-        (type == QEvent::FontChange || type == QEvent::StyleChange)) {
+    if (watched == header_ && (type == QEvent::FontChange || type == QEvent::StyleChange)) {
         resizeColumns();
-    } else if (watched == view_->viewport() && type == QEvent::Resize) {
+    } else if (watched == viewport_ && type == QEvent::Resize) {
         fillRoom();
     }
     return QObject::eventFilter(watched, event);

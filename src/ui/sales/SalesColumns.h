@@ -37,6 +37,10 @@ private:
     int leastWidth(const ColumnWidth& width) const;
 
     QTableView* view_;
+    // Compared with what the filter sees, never called: while the view is destroyed its parts
+    // still send events, and it is no table view any more.
+    const QObject* header_;
+    const QObject* viewport_;
     int fill_;
     std::vector<ColumnWidth> widths_;
     std::vector<QString> widest_;  // per entry of widths_: the widest text shown so far

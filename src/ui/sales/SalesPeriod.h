@@ -13,15 +13,16 @@ enum class Period { Last7Days, Last30Days, Last90Days, ThisYear, Everything, Ran
 struct PeriodOption {
     Period period;
     const char* label;
+    const char* stored;  // its name in the preference store
 };
 // In the order they are offered.
 inline constexpr std::array<PeriodOption, 6> kPeriodOptions{{
-    {Period::Last7Days, "Last 7 days"},
-    {Period::Last30Days, "Last 30 days"},
-    {Period::Last90Days, "Last 90 days"},
-    {Period::ThisYear, "This year"},
-    {Period::Everything, "Everything"},
-    {Period::Range, "From\u2013to"},
+    {Period::Last7Days, "Last 7 days", "last7days"},
+    {Period::Last30Days, "Last 30 days", "last30days"},
+    {Period::Last90Days, "Last 90 days", "last90days"},
+    {Period::ThisYear, "This year", "thisYear"},
+    {Period::Everything, "Everything", "everything"},
+    {Period::Range, "From\u2013to", "range"},
 }};
 
 // The local days a period covers, both included; unbounded ends stay invalid.

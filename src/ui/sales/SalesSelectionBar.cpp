@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "ui/widgets/FlowLayout.h"
 
@@ -37,12 +39,14 @@ SalesSelectionBar::SalesSelectionBar(QWidget* parent)
       from_(new QDateEdit(QDate::currentDate().addDays(-29))),
       to_(new QDateEdit(QDate::currentDate())),
       orders_(new QComboBox),
+      folders_(new QComboBox),
       text_(new QLineEdit),
       textSettle_(new QTimer(this)) {
     setObjectName(QStringLiteral("salesSelection"));
     setUpChoices();
     setUpTextSettle();
-    layOut(buildRangeRow());
+    range_ = buildRangeRow();
+    layOut(range_);
     fitToFont();
 }
 
@@ -55,7 +59,7 @@ void SalesSelectionBar::setUpChoices() {
     }
     period_->setCurrentIndex(period_->findData(static_cast<int>(Period::Everything)));
     // The choices never give up width: their longest item stays whole at every scale.
-    for (QComboBox* choice : {period_, orders_}) {
+    for (QComboBox* choice : {period_, orders_, folders_}) {
         choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         choice->setSizePolicy(QSizePolicy::Fixed, choice->sizePolicy().verticalPolicy());
     }
@@ -74,6 +78,11 @@ void SalesSelectionBar::setUpChoices() {
     orders_->addItem(QStringLiteral("Sold"), static_cast<int>(OrderKind::Sold));
     orders_->addItem(QStringLiteral("Bought"), static_cast<int>(OrderKind::Bought));
     connect(orders_, &QComboBox::currentIndexChanged, this, &SalesSelectionBar::changed);
+    folders_->setObjectName(QStringLiteral("folderChoice"));
+    folders_->setAccessibleName(QStringLiteral("Mail folder"));
+    folders_->addItem(QStringLiteral("Current folder"), false);
+    folders_->addItem(QStringLiteral("All folders"), true);
+    connect(folders_, &QComboBox::currentIndexChanged, this, &SalesSelectionBar::changed);
     text_->setObjectName(QStringLiteral("salesFilter"));
     text_->setAccessibleName(QStringLiteral("Filter"));
     text_->setPlaceholderText(QStringLiteral("Item, buyer, seller or location"));
@@ -126,6 +135,9 @@ void SalesSelectionBar::layOut(QWidget* range) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Labelled(QStringLiteral("&Period:"), period_));
     layout->addWidget(Labelled(QStringLiteral("&Orders:"), orders_));
+    foldersPair_ = Labelled(QStringLiteral("Mail fol&der:"), folders_);
+    foldersPair_->hide();
+    layout->addWidget(foldersPair_);
     layout->addWidget(Labelled(QStringLiteral("&Filter:"), text_));
     layout->addWidget(range);
 }
@@ -143,6 +155,38 @@ SalesFilter SalesSelectionBar::filter() const {
     filter.orders = static_cast<OrderKind>(orders_->currentData().toInt());
     filter.text = text_->text().trimmed().toStdString();
     return filter;
+}
+
+ChosenPeriod SalesSelectionBar::period() const {
+    return {static_cast<Period>(period_->currentData().toInt()), from_->date(), to_->date()};
+}
+
+SalesChoices SalesSelectionBar::choices() const {
+    return {static_cast<OrderKind>(orders_->currentData().toInt()),
+            folders_->currentData().toBool()};
+}
+
+void SalesSelectionBar::restore(const ChosenPeriod& period, const SalesChoices& choices) {
+    const QSignalBlocker blockPeriod(period_);
+    const QSignalBlocker blockFrom(from_);
+    const QSignalBlocker blockTo(to_);
+    const QSignalBlocker blockOrders(orders_);
+    const QSignalBlocker blockFolders(folders_);
+    const int chosen = period_->findData(static_cast<int>(period.period));
+    period_->setCurrentIndex(chosen >= 0 ? chosen
+                                         : period_->findData(static_cast<int>(Period::Everything)));
+    if (period.from.isValid() && period.to.isValid()) {
+        from_->setDate(period.from);
+        to_->setDate(period.to);
+    }
+    range_->setVisible(period_->currentData().toInt() == static_cast<int>(Period::Range));
+    orders_->setCurrentIndex(std::max(0, orders_->findData(static_cast<int>(choices.orders))));
+    folders_->setCurrentIndex(choices.allFolders ? 1 : 0);
+}
+
+void SalesSelectionBar::offerFolders(bool offered, const QString& current) {
+    folders_->setItemData(0, current, Qt::ToolTipRole);
+    foldersPair_->setVisible(offered);
 }
 
 void SalesSelectionBar::changeEvent(QEvent* event) {

@@ -33,17 +33,17 @@ QLabel* MakeBanner(const QString& name, const QString& accessibleName) {
 }  // namespace
 
 SalesPageState ChooseSalesState(const SalesHistoryService* sales, const Preferences* preferences,
-                                std::optional<bool> anyStored, bool answerDue) {
+                                std::optional<bool> anyStored, bool answerDue, bool firstRead) {
     if (sales == nullptr) {
         return SalesPageState::Unavailable;
     }
-    if (anyStored == true) {
+    if (anyStored == true && !firstRead) {
         return SalesPageState::Receipts;
     }
     if (preferences->String(kMailDirKey).isEmpty()) {
         return anyStored.has_value() ? SalesPageState::NoFolder : SalesPageState::Unknown;
     }
-    if (sales->scanning() || answerDue) {
+    if (sales->scanning() || answerDue || firstRead) {
         return SalesPageState::Reading;
     }
     return anyStored.has_value() ? SalesPageState::NoReceipts : SalesPageState::Unknown;

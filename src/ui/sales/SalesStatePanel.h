@@ -20,9 +20,11 @@ class SalesHistoryService;
 enum class SalesPageState { Unknown, Unavailable, NoFolder, Reading, NoReceipts, Receipts };
 
 // The state for what the archive has answered so far: `anyStored` is unknown until its first
-// answer, `answerDue` while a finished scan's receipts have not been read yet.
+// answer, `answerDue` while a finished scan's receipts have not been read yet, `firstRead`
+// while the mail folder is read for the first time (its figures not there yet, the others'
+// not its own).
 SalesPageState ChooseSalesState(const SalesHistoryService* sales, const Preferences* preferences,
-                                std::optional<bool> anyStored, bool answerDue);
+                                std::optional<bool> anyStored, bool answerDue, bool firstRead);
 
 // The panel shown while there are no receipts to show: why, the scan's progress while the mail
 // folder is read, and the way to the settings while no folder is set.

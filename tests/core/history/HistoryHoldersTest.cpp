@@ -270,7 +270,7 @@ TEST_F(HistoryHolders, SchemaOneIsRekeyedWithNothingLostOrDoubled) {
     EXPECT_EQ(upgrade.receiptsAdded, 0);
     EXPECT_EQ(upgrade.receiptsRemoved, 0);
     EXPECT_TRUE(upgrade.failed.empty());
-    EXPECT_EQ(Count(dbPath, "PRAGMA user_version"), 2);
+    EXPECT_EQ(Count(dbPath, "PRAGMA user_version"), 3);
     EXPECT_EQ(Count(dbPath, "SELECT count(*) FROM receipts WHERE occurrence < 0"), 1)
         << "only the receipt no mail can give again keeps its old key";
     const std::map<std::string, std::string> expected = {

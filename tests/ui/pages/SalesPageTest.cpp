@@ -483,6 +483,161 @@ TEST_F(SalesPageTest, ShowsAnArchiveThatCannotBeWrittenWithABanner) {
     EXPECT_FALSE(banner->accessibleName().isEmpty());
 }
 
+// A second mail folder beside the shop: a saddle sold, nails bought.
+void WriteStable(const test::TempDir& mail) {
+    mail.Write("s.txt", Mail({{"Saddle", 1, "4,000", "Sold", "Fay", "Gate", "2024-06-01 10:00:00"},
+                              {"Nail", 5, "25", "Placed", "Gus", "Gate", "2024-06-02 10:00:00"}}));
+}
+
+class SalesPageFolders : public SalesPageTest {
+protected:
+    void ChooseFolder(const test::TempDir& mail) {
+        ASSERT_FALSE(
+            preferences_.SetString(kMailDirKey, QString::fromStdString("file://" + mail.path()))
+                .has_value());
+    }
+
+    bool FolderChoiceShown() const {
+        const auto* choice = Find<QWidget>("folderChoice");
+        return choice != nullptr && choice->isVisibleTo(page_);
+    }
+
+    test::TempDir stable_{"vendlore-sales-stable"};
+};
+
+// Two mail folders read into one archive: the page shows the stored folder's receipts, and
+// offers every folder's only while another one holds some.
+TEST_F(SalesPageFolders, ShowsTheStoredFoldersReceiptsAndAllOnRequest) {
+    ShowShop();
+    EXPECT_FALSE(FolderChoiceShown()) << "one folder only";
+    WriteStable(stable_);
+    ChooseFolder(stable_);
+    ASSERT_TRUE(WaitUntil([&] {
+        return !Scanning() && Shown() == "(content)" && Table()->model()->rowCount() == 2;
+    })) << Shown().toStdString();
+    EXPECT_TRUE(FolderChoiceShown());
+    const struct {
+        int choice;  // index in the folder choice
+        QString summary;
+        std::vector<QString> items;  // newest first
+    } rows[] = {
+        {1,
+         "6 receipts \u2014 6,075 gold in all: 5,550 from sales, 525 on buys",
+         {"Nail", "Saddle", "Anvil", "Rope", "Lantern", "Rope"}},
+        {0,
+         "2 receipts \u2014 4,025 gold in all: 4,000 from sales, 25 on buys",
+         {"Nail", "Saddle"}},
+    };
+    auto* folders = Find<QComboBox>("folderChoice");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.choice);
+        folders->setCurrentIndex(row.choice);
+        EXPECT_TRUE(WaitUntil([&] { return Summary() == row.summary; })) << Summary().toStdString();
+        EXPECT_EQ(Column(1), row.items);
+    }
+    EXPECT_EQ(folders->itemText(1), "All folders");
+    EXPECT_EQ(folders->accessibleName(), "Mail folder");
+}
+
+// While a folder is read for the first time the page says so, whether it is open when the
+// folder changes or opened after it: never the old folder's figures, never both together.
+TEST_F(SalesPageFolders, SaysANewFolderIsBeingReadInsteadOfShowingOldTotals) {
+    const struct {
+        const char* name;
+        bool pageOpen;
+    } ways[] = {{"while the page is open", true}, {"then the page opened", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        test::TempDir big{"vendlore-sales-big"};
+        for (int k = 0; k < 60; ++k) {
+            const std::string second = std::to_string(10 + k).substr(0, 2);
+            big.Write("m" + std::to_string(k) + ".txt",
+                      Mail({{"Cloak", 1, "10", "Sold", "Hal", "Gate",
+                             "2024-07-01 1" + std::to_string(k / 30) + ":00:" + second}}));
+        }
+        ShowShop();
+        // What the page shows: its empty state's title, its summary or nothing (the page is
+        // blank until the archive first answers).
+        std::vector<QString> whileReading;
+        const auto note = [&] {
+            whileReading.push_back(Find<QLabel>("salesSummary")->isVisibleTo(page_)
+                                       ? "summary " + Summary()
+                                   : Shown() == "(content)" ? QStringLiteral("blank")
+                                                            : Shown());
+        };
+        QObject::connect(service_.get(), &SalesHistoryService::scanStarted, &window_, note);
+        QObject::connect(service_.get(), &SalesHistoryService::scanProgress, &window_, note);
+        QObject::connect(service_.get(), &SalesHistoryService::scanFinished, &window_, note);
+        if (way.pageOpen) {
+            ChooseFolder(big);
+        } else {
+            delete page_;
+            page_ = nullptr;
+            ChooseFolder(big);
+            BuildPage();
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            return !Scanning() && Shown() == "(content)" && Table()->model()->rowCount() == 60;
+        })) << Shown().toStdString();
+        EXPECT_EQ(Summary(), "60 receipts \u2014 600 gold in all: 600 from sales, 0 on buys");
+        ASSERT_FALSE(whileReading.empty());
+        for (const QString& seen : whileReading) {
+            EXPECT_TRUE(seen == "Reading your mail\u2026" || seen == "blank") << seen.toStdString();
+        }
+        EXPECT_EQ(whileReading.back(), "Reading your mail\u2026") << "when the reading ended";
+        QObject::disconnect(service_.get(), nullptr, &window_, nullptr);
+        delete page_;
+        page_ = nullptr;
+        service_.reset();
+        std::filesystem::remove(Database());
+    }
+}
+
+// The period stays chosen when the page is left and across a restart; the order type and the
+// folder choice while the client runs.
+TEST_F(SalesPageFolders, KeepsThePeriodAcrossStartsAndTheOrdersWhileRunning) {
+    WriteStable(stable_);
+    ShowShop();
+    ChooseFolder(stable_);
+    ASSERT_TRUE(WaitUntil([&] { return !Scanning() && FolderChoiceShown(); }));
+    Find<QComboBox>("periodChoice")->setCurrentIndex(5);  // from-to
+    Find<QDateEdit>("fromDate")->setDate(QDate(2024, 5, 7));
+    Find<QDateEdit>("toDate")->setDate(QDate(2024, 6, 1));
+    Find<QComboBox>("orderChoice")->setCurrentIndex(1);   // sold
+    Find<QComboBox>("folderChoice")->setCurrentIndex(1);  // all folders
+    const QString chosen = "3 receipts \u2014 4,350 gold in all: 4,350 from sales, 0 on buys";
+    ASSERT_TRUE(WaitUntil([&] { return Summary() == chosen; })) << Summary().toStdString();
+
+    BuildPage();  // another page and back
+    EXPECT_TRUE(WaitUntil([&] { return Summary() == chosen; })) << Summary().toStdString();
+    EXPECT_EQ(Find<QComboBox>("orderChoice")->currentIndex(), 1);
+    EXPECT_EQ(Find<QComboBox>("folderChoice")->currentIndex(), 1);
+
+    // A new start: the same preferences file, a new client.
+    delete page_;
+    page_ = nullptr;
+    service_.reset();
+    Preferences restarted(PreferencesFile{QString::fromStdString(home_.Path("preferences.json"))});
+    SalesHistoryService sales(Database(), restarted);
+    PageContext fresh;
+    fresh.window = &window_;
+    fresh.preferences = &restarted;
+    fresh.sales = &sales;
+    page_ = new SalesPage(fresh);
+    window_.layout()->addWidget(page_);
+    EXPECT_TRUE(WaitUntil([&] { return Summary().startsWith("1 receipt"); }))
+        << Summary().toStdString();
+    EXPECT_EQ(Find<QComboBox>("periodChoice")->currentIndex(), 5);
+    EXPECT_TRUE(Find<QWidget>("rangeRow")->isVisibleTo(page_));
+    EXPECT_EQ(Find<QDateEdit>("fromDate")->date(), QDate(2024, 5, 7));
+    EXPECT_EQ(Find<QDateEdit>("toDate")->date(), QDate(2024, 6, 1));
+    EXPECT_EQ(Find<QComboBox>("orderChoice")->currentIndex(), 0);
+    EXPECT_EQ(Find<QComboBox>("folderChoice")->currentIndex(), 0);
+    EXPECT_EQ(Summary(), "1 receipt \u2014 4,000 gold in all: 4,000 from sales, 0 on buys");
+    delete page_;
+    page_ = nullptr;
+}
+
 // Many receipts: only the blocks looked at are loaded, and every column sorts.
 TEST_F(SalesPageTest, LoadsRowsLazilyAndSortsByEveryColumn) {
     std::vector<MailReceipt> many;
