@@ -1,15 +1,10 @@
 #include "services/upload/AutoUploader.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
-#include <algorithm>
 #include <utility>
 
 #include "core/log/LineLogger.h"
-#include "core/net/RetryAfter.h"
 #include "platform/files/FileUris.h"
 #include "platform/files/FolderWatcher.h"
 #include "platform/preferences/PreferenceKeys.h"
@@ -18,9 +13,6 @@
 
 namespace vendlore {
 namespace {
-
-constexpr std::chrono::seconds kLongestServiceWait = std::chrono::hours(24);
-const QString kWhenFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 
 // A mail still held open by its writer keeps the batch waiting: the watch tells which.
 FolderWatcherOptions MailWatch(FolderWatcherOptions options) {
@@ -38,16 +30,16 @@ AutoUploader::AutoUploader(UploadQueue& queue, Preferences& preferences, UploadB
       batch_(std::move(batch)),
       timings_(std::move(timings)),
       watcher_(new FolderWatcher(EntryFilter::EndingIn(".txt"), MailWatch(timings_.watch), this)),
+      writers_(*watcher_, timings_.watch, timings_.unclosed),
       quiet_(timings_.timers()),
       retry_(timings_.timers()),
-      serviceWait_(timings_.timers()) {
+      serviceWait_(timings_.timers(), [this] { onServiceWaitOver(); }) {
     batch_.window = nullptr;  // the main window stays usable while an automatic batch runs
     // A batch of many mails takes hours at one a second: what went up stays up.
     batch_.ledgerWrites = LedgerWrites::EachFile;
-    batch_.beingWritten = [this](const std::string& path) { return beingWritten(path); };
+    batch_.beingWritten = [this](const std::string& path) { return writers_.beingWritten(path); };
     quiet_->OnFired([this] { onQuiet(); });
     retry_->OnFired([this] { onRetry(); });
-    serviceWait_->OnFired([this] { onServiceWaitOver(); });
     connect(watcher_, &FolderWatcher::changed, this, &AutoUploader::onFolderEvent);
     connect(watcher_, &FolderWatcher::lost, this, &AutoUploader::onFolderLost);
     connect(watcher_, &FolderWatcher::appeared, this, &AutoUploader::onFolderAppeared);
@@ -199,28 +191,8 @@ void AutoUploader::onRetry() {
     requestWhenReady();
 }
 
-std::chrono::milliseconds AutoUploader::untilWritersSettle() const {
-    const FolderWatcher::Clock::time_point now = timings_.watch.now();
-    std::chrono::milliseconds longest{0};
-    for (const auto& [name, lastWrite] : watcher_->unclosed()) {
-        longest = std::max(longest, std::chrono::ceil<std::chrono::milliseconds>(
-                                        lastWrite + timings_.unclosed - now));
-    }
-    return longest;
-}
-
-bool AutoUploader::beingWritten(const std::string& path) const {
-    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (QDir::cleanPath(file.path()) != QDir::cleanPath(watcher_->folder())) {
-        return false;
-    }
-    const auto known = watcher_->unclosed().find(file.fileName());
-    return known != watcher_->unclosed().end() &&
-           timings_.watch.now() - known->second < timings_.unclosed;
-}
-
 bool AutoUploader::holdForWriters() {
-    const std::chrono::milliseconds unsettled = untilWritersSettle();
+    const std::chrono::milliseconds unsettled = writers_.untilSettled();
     if (unsettled.count() <= 0) {
         return false;
     }
@@ -232,7 +204,7 @@ void AutoUploader::requestWhenReady() {
     if (holdForWriters()) {
         return;
     }
-    if (serviceWait_->Active()) {
+    if (serviceWait_.active()) {
         heldBack_ = true;
         return;
     }
@@ -240,7 +212,6 @@ void AutoUploader::requestWhenReady() {
 }
 
 void AutoUploader::onServiceWaitOver() {
-    serviceWaitEnd_ = {};
     if (heldBack_ && enabled_) {
         heldBack_ = false;
         requestWhenReady();
@@ -248,28 +219,9 @@ void AutoUploader::onServiceWaitOver() {
     emit stateChanged();
 }
 
-void AutoUploader::honourServiceWait(const UploadBatchOutcome& outcome) {
-    if (outcome.status != 429 && outcome.status != 503) {
-        return;
-    }
-    const QDateTime now = timings_.now();
-    const std::optional<std::chrono::seconds> asked = RetryAfterDelay(
-        outcome.retryAfter,
-        std::chrono::system_clock::time_point(std::chrono::milliseconds(now.toMSecsSinceEpoch())));
-    if (!asked || asked->count() == 0) {
-        return;
-    }
-    const std::chrono::seconds wait = std::min(*asked, kLongestServiceWait);
-    serviceWaitEnd_ = now.addSecs(wait.count());
-    serviceWait_->Start(wait);
-    LogLine("Automatic upload: the service asks to wait; next try not before",
-            serviceWaitEnd_.toString(kWhenFormat).toStdString());
-}
-
 void AutoUploader::uploadNow() {
     quiet_->Stop();
-    serviceWait_->Stop();
-    serviceWaitEnd_ = {};
+    serviceWait_.cancel();
     heldBack_ = false;
     requestBatch();
 }
@@ -324,7 +276,7 @@ void AutoUploader::finish(const UploadBatchOutcome& outcome) {
 void AutoUploader::fail(const UploadBatchOutcome& outcome) {
     failure_ = outcome;
     LogLine("Automatic upload failed:", FailureCause(outcome).toStdString());
-    honourServiceWait(outcome);
+    serviceWait_.honour(outcome, timings_.now());
     if (enabled_) {
         retry_->Start(timings_.retry);  // unless a change of the folder comes first
         retryAt_ = timings_.now().addMSecs(timings_.retry.count());
@@ -333,7 +285,7 @@ void AutoUploader::fail(const UploadBatchOutcome& outcome) {
     const QString what = PlainFailure(outcome);
     if (what != notifiedFailure_) {
         notifiedFailure_ = what;
-        emit failed(failureText());
+        emit failed(status().failureText());
     }
 }
 
@@ -350,8 +302,8 @@ void AutoUploader::onAnyBatchFinished(const UploadBatchOutcome& outcome) {
 }
 
 NextTry AutoUploader::nextTry() const {
-    if (serviceWait_->Active()) {
-        return {NextTry::Kind::ServiceAsked, serviceWaitEnd_};
+    if (serviceWait_.active()) {
+        return {NextTry::Kind::ServiceAsked, serviceWait_.end()};
     }
     if (enabled_) {
         return {NextTry::Kind::RetryOrNewMail, retryAt_};
@@ -359,15 +311,18 @@ NextTry AutoUploader::nextTry() const {
     return {};
 }
 
-QString AutoUploader::failureText() const {
-    return failure_ ? AutoFailureText(*failure_, nextTry(), timings_.now()) : QString();
-}
-
-QString AutoUploader::watchText() const {
-    if (!enabled_) {
-        return {};
-    }
-    return WatchTroubleText(watchTrouble_, folder_, watchRetryAt_, timings_.now());
+AutoUploadStatus AutoUploader::status() const {
+    return {.enabled = enabled_,
+            .running = running_,
+            .uploading = uploading_,
+            .mailFiles = mailFiles_,
+            .folder = folder_,
+            .watchTrouble = watchTrouble_,
+            .watchCause = watchCause_,
+            .watchRetryAt = watchRetryAt_,
+            .failure = failure_,
+            .nextTry = nextTry(),
+            .now = timings_.now()};
 }
 
 bool AutoUploader::troubled() const {
@@ -375,41 +330,15 @@ bool AutoUploader::troubled() const {
 }
 
 QString AutoUploader::toolTip() const {
-    const QString name = QStringLiteral("Vendlore: ");
-    if (running_) {
-        if (uploading_ == 0) {
-            return name + QStringLiteral("looking for new mail");
-        }
-        return name + QStringLiteral("uploading %1 of %2").arg(uploading_).arg(mailFiles_);
-    }
-    if (troubled()) {
-        const QString line = statusLine();
-        const QString details = statusDetails();
-        return details == line ? name + line : name + line + QLatin1Char('\n') + details;
-    }
-    if (!enabled_) {
-        return name + QStringLiteral("automatic upload is off");
-    }
-    return name + QStringLiteral("idle");
+    return status().toolTip();
 }
 
 QString AutoUploader::statusLine() const {
-    QStringList lines{watchText(), failureText()};
-    lines.removeAll(QString());
-    lines.removeDuplicates();  // an unset folder, as the watch and as a batch's failure
-    return lines.join(QLatin1Char('\n'));
+    return status().statusLine();
 }
 
 QString AutoUploader::statusDetails() const {
-    QStringList causes;
-    if (!watchText().isEmpty()) {
-        causes << watchCause_;
-    }
-    if (failure_) {
-        causes << FailureCause(*failure_);
-    }
-    causes.removeDuplicates();
-    return causes.join(QLatin1Char('\n'));
+    return status().statusDetails();
 }
 
 }  // namespace vendlore

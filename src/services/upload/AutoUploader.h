@@ -12,6 +12,9 @@
 
 #include "platform/desktop/OneShotTimer.h"
 #include "platform/files/FolderWatcher.h"
+#include "services/upload/AutoUploadStatus.h"
+#include "services/upload/MailWriters.h"
+#include "services/upload/ServiceWait.h"
 #include "services/upload/UploadBatch.h"
 #include "services/upload/UploadTexts.h"
 
@@ -104,14 +107,10 @@ private:
     void onFolderLost();
     void onFolderAppeared();
     void onServiceWaitOver();
-    // How long a mail being written still holds the batch back; zero when none does.
-    std::chrono::milliseconds untilWritersSettle() const;
-    bool beingWritten(const std::string& path) const;
     // True while a mail being written holds the batch back; the quiet timer comes back then.
     bool holdForWriters();
     // A batch once no mail is being written and the service's wait is over.
     void requestWhenReady();
-    void honourServiceWait(const UploadBatchOutcome& outcome);
     void requestBatch();
     void onBatchStarted();
     void finish(const UploadBatchOutcome& outcome);
@@ -120,8 +119,8 @@ private:
     void onAnyBatchFinished(const UploadBatchOutcome& outcome);
     void notWatching(WatchTrouble trouble, const QString& cause);
     NextTry nextTry() const;
-    QString failureText() const;
-    QString watchText() const;
+    // What the texts are made of, now.
+    AutoUploadStatus status() const;
     QString folderFromPreferences() const;
 
     UploadQueue& queue_;
@@ -129,11 +128,11 @@ private:
     UploadBatchSetup batch_;
     AutoUploadTimings timings_;
     FolderWatcher* watcher_;
+    MailWriters writers_;
     std::unique_ptr<OneShotTimer> quiet_;
     std::unique_ptr<OneShotTimer> retry_;
     // Runs while the service's Retry-After holds automatic batches.
-    std::unique_ptr<OneShotTimer> serviceWait_;
-    QDateTime serviceWaitEnd_;
+    ServiceWait serviceWait_;
     bool heldBack_ = false;  // a batch came due during the service's wait
 
     bool enabled_ = false;

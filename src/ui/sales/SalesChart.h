@@ -7,27 +7,24 @@
 
 #include "core/history/Gold.h"
 #include "ui/sales/ChartColors.h"
+#include "ui/sales/ChartLayout.h"
+#include "ui/sales/ChartSeries.h"
 #include "ui/sales/ChartTicks.h"
 
 namespace vendlore {
-
-// Gold of one day or one week (the day it starts).
-struct ChartBucket {
-    QDate start;
-    Gold sold = 0;
-    Gold bought = 0;
-};
 
 // Gold per day or week as two lines, sales and buys, drawn with QPainter: round gold steps,
 // date marks that fit, a legend, and the figures of the day or week under the pointer as its
 // tooltip. Colours and fonts come from the widget's palette and font at each paint, so the
 // chart follows a theme or scale change while it is shown. Its accessible description says
-// in words what the lines show.
+// in words what the lines show. The widget holds the state and answers the pointer; what it
+// shows is folded in ChartSeries.cpp, laid out in ChartLayout.cpp, drawn in ChartPainting.cpp
+// and told in words in ChartTexts.cpp.
 class SalesChart : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Step { Day, Week };
+    using Step = ChartStep;
 
     explicit SalesChart(QWidget* parent = nullptr);
 
@@ -37,8 +34,8 @@ public:
                     bool showSold, bool showBought);
 
     // What is drawn: a value per step, empty for a line not shown.
-    std::vector<Gold> soldLine() const { return lineOf(true); }
-    std::vector<Gold> boughtLine() const { return lineOf(false); }
+    std::vector<Gold> soldLine() const { return series_.line(true); }
+    std::vector<Gold> boughtLine() const { return series_.line(false); }
     // Where the lines are drawn, at the present size and font.
     QRect plotRect() const;
     GoldScale goldScale() const;
@@ -58,26 +55,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct Layout;
-    Layout layout() const;
-    int placeLegend(Layout& layout) const;
-    bool shows(bool sold) const { return sold ? showSold_ : showBought_; }
-    std::vector<Gold> lineOf(bool sold) const;
-    int stepAt(QPoint point, const Layout& layout) const;
-    QString figuresOf(int step) const;
-    QString describe() const;
-    QString lineName(bool sold) const;
-    void paintLegend(QPainter& painter, const Layout& layout, const ChartLook& look) const;
-    void paintAxes(QPainter& painter, const Layout& layout, const ChartLook& look) const;
-    void paintLines(QPainter& painter, const Layout& layout, const ChartLook& look) const;
+    ChartLayout layout() const;
 
-    std::vector<ChartBucket> steps_;  // one per step from first_
-    Step step_ = Step::Day;
-    QDate first_;
-    bool showSold_ = false;
-    bool showBought_ = false;
-    double highest_ = 0;  // the highest point shown
-    int hovered_ = -1;    // the step under the pointer
+    ChartSeries series_;
+    int hovered_ = -1;  // the step under the pointer
 };
 
 }  // namespace vendlore
