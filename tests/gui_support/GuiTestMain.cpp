@@ -1,7 +1,6 @@
 // GoogleTest main for widget tests: a QApplication (offscreen unless told otherwise) and HOME,
 // the XDG folders and the runtime folder of this run's own, so no test touches real settings.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QApplication>
 
@@ -11,44 +10,37 @@
 #include <string>
 #include <system_error>
 
-namespace {
-
-std::filesystem::path MakeRoot() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vendlore-gui-tests-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        return {};
-    }
-    return pattern;
-}
-
-}  // namespace
+#include "support/PortableEnvironment.h"
+#include "support/TempDir.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);  // a peer that hangs up must fail a write, not end the run
-    setenv("LC_ALL", "C", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
-    const std::filesystem::path root = MakeRoot();
-    if (root.empty()) {
-        std::perror("vendlore gui tests: cannot make a temporary folder");
-        return 1;
+#endif
+    vendlore::test::SetEnvironment("LC_ALL", "C");
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        vendlore::test::SetEnvironment("QT_QPA_PLATFORM", "offscreen");
     }
+
+    const vendlore::test::TempDir temp("vendlore-gui-tests");
+    const std::filesystem::path root = temp.Path("");
     const std::pair<const char*, const char*> folders[] = {
         {"HOME", "home"},
         {"XDG_CONFIG_HOME", "home/.config"},
         {"XDG_CACHE_HOME", "home/.cache"},
         {"XDG_DATA_HOME", "home/.local/share"},
         {"XDG_RUNTIME_DIR", "runtime"},
+        {"APPDATA", "home/AppData/Roaming"},
+        {"LOCALAPPDATA", "home/AppData/Local"},
     };
     for (const auto& [variable, folder] : folders) {
         const std::filesystem::path path = root / folder;
         std::error_code error;
         std::filesystem::create_directories(path, error);
-        setenv(variable, path.c_str(), 1);
+        vendlore::test::SetEnvironment(variable, path.string().c_str());
     }
-    chmod((root / "runtime").c_str(), 0700);  // Qt refuses a runtime folder others can enter
+    // Qt refuses a runtime folder others can enter.
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
 
     testing::InitGoogleTest(&argc, argv);
     int result = 1;
@@ -56,7 +48,5 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    std::error_code error;
-    std::filesystem::remove_all(root, error);
     return result;
 }

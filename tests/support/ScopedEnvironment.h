@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "support/PortableEnvironment.h"
+
 namespace vendlore::test {
 
 // Sets an environment variable for one test and puts the old value (or its absence) back.
@@ -14,13 +16,13 @@ public:
         if (const char* old = std::getenv(name)) {
             old_ = old;
         }
-        ::setenv(name, value.c_str(), 1);
+        SetEnvironment(name, value.c_str());
     }
     ~ScopedEnvironment() {
         if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
+            SetEnvironment(name_, old_->c_str());
         } else {
-            ::unsetenv(name_);
+            UnsetEnvironment(name_);
         }
     }
     ScopedEnvironment(const ScopedEnvironment&) = delete;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace vendlore::test {
+
+// A path in the file layer's UTF-8 (a plain string is the ANSI code page's on Windows).
+std::filesystem::path Utf8Path(const std::string& path);
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it when the object ends.
 // File names are relative to the folder and may hold subfolders ("a/b.txt").

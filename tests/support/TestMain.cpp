@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/PortableEnvironment.h"
 #include "support/TempDir.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);  // a peer that hangs up must fail a write, not end the run
-    setenv("LC_ALL", "C", 1);
+#endif
+    vendlore::test::SetEnvironment("LC_ALL", "C");
 
     int result = 1;
     {
@@ -20,11 +23,13 @@ int main(int argc, char** argv) {
             {"XDG_CONFIG_HOME", "home/.config"},
             {"XDG_CACHE_HOME", "home/.cache"},
             {"XDG_DATA_HOME", "home/.local/share"},
+            {"APPDATA", "home/AppData/Roaming"},
+            {"LOCALAPPDATA", "home/AppData/Local"},
         };
         for (const auto& [variable, folder] : folders) {
             const std::string path = root.Path(folder);
             std::filesystem::create_directories(path);
-            setenv(variable, path.c_str(), 1);
+            vendlore::test::SetEnvironment(variable, path.c_str());
         }
         testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();

@@ -65,7 +65,12 @@ std::optional<Invocation> ParseArguments(std::span<const std::string_view> args,
 FileUri AbsoluteFileUri(const std::string& path) {
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return FileUri{absolute.empty() ? path : absolute.lexically_normal().string()};
+    if (absolute.empty()) {
+        return FileUri{path};
+    }
+    // In UTF-8 with "/" for every "\\", as the mail folder rule has it on Windows.
+    const std::u8string generic = absolute.lexically_normal().generic_u8string();
+    return FileUri{std::string(generic.begin(), generic.end())};
 }
 
 }  // namespace

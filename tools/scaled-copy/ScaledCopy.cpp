@@ -1,6 +1,6 @@
 // vendlore-scaled-copy: writes a copy of an image scaled down to fit inside a box.
 //
-// Usage: vendlore-scaled-copy IN.png OUT.png WIDTH HEIGHT
+// Usage: vendlore-scaled-copy IN.png OUT.png|OUT.ico WIDTH HEIGHT
 //
 // The copy keeps the aspect ratio and is scaled smoothly; an image that already fits is copied
 // at its size. The client decodes such copies instead of its large emblem, which would hold
@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
     const QImage copy = image.width() <= box.width() && image.height() <= box.height()
                             ? image
                             : image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImageWriter writer(QString::fromLocal8Bit(argv[2]), "png");
+    // An ".ico" output is the Windows program's icon; anything else is a PNG.
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    const bool icon = output.endsWith(QStringLiteral(".ico"), Qt::CaseInsensitive);
+    QImageWriter writer(output, icon ? "ico" : "png");
     writer.setQuality(0);  // for PNG: the strongest compression
     if (!writer.write(copy)) {
         std::fprintf(stderr, "vendlore-scaled-copy: cannot write %s: %s\n", argv[2],

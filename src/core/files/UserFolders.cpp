@@ -1,7 +1,5 @@
 #include "core/files/UserFolders.h"
 
-#include <cstdlib>
-
 namespace vendlore {
 namespace {
 
@@ -15,14 +13,20 @@ std::string WithoutTrailingSlashes(std::string_view path) {
 
 }  // namespace
 
-std::string_view EnvironmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 std::string UnderHome(std::string_view home, std::string_view rest) {
     return home.empty() ? std::string(rest)
                         : WithoutTrailingSlashes(home) + "/" + std::string(rest);
+}
+
+std::string ProfileFolder(std::string_view value, std::string_view home,
+                          std::string_view underHome) {
+    std::string folder = value.empty() ? UnderHome(home, underHome) : std::string(value);
+    for (char& c : folder) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return WithoutTrailingSlashes(folder);
 }
 
 std::string XdgBaseFolder(std::string_view home, std::string_view xdgValue,

@@ -9,6 +9,9 @@ std::string HistoryPathFor(std::string_view home, std::string_view xdgDataHome,
 #ifdef __APPLE__
     (void)xdgDataHome;
     const std::string base = UnderHome(home, "Library/Application Support");
+#elif defined(_WIN32)
+    (void)xdgDataHome;
+    const std::string base = ProfileFolder(EnvironmentValue("LOCALAPPDATA"), home, "AppData/Local");
 #else
     const std::string base = XdgBaseFolder(home, xdgDataHome, ".local/share");
 #endif

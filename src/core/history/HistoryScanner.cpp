@@ -1,10 +1,6 @@
 #include "core/history/HistoryScanner.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -13,6 +9,7 @@
 #include <vector>
 
 #include "core/AbortSignal.h"
+#include "core/files/FileSystem.h"
 #include "core/files/LocalFile.h"
 #include "core/history/HistoryStore.h"
 #include "core/history/LogCopier.h"
@@ -23,31 +20,18 @@
 namespace vendlore {
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // The names of the folder's ".txt" entries (the extension runs from the name's last "."),
 // sorted by their bytes.
 Result<std::vector<std::string>> ListMail(const std::string& folder) {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) {
-        return Error{"open " + folder + ": " + std::strerror(errno)};
+    std::vector<std::string> entries;
+    if (const int code = FolderEntryNames(folder, entries)) {
+        return Error{"open " + folder + ": " + std::strerror(code)};
     }
     std::vector<std::string> names;
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                return Error{"read " + folder + ": " + std::strerror(errno)};
-            }
-            break;
-        }
-        const std::string_view name = entry->d_name;
+    for (std::string& name : entries) {
         const size_t dot = name.rfind('.');
-        if (dot != std::string_view::npos && name.substr(dot) == ".txt") {
-            names.emplace_back(name);
+        if (dot != std::string::npos && std::string_view(name).substr(dot) == ".txt") {
+            names.push_back(std::move(name));
         }
     }
     std::sort(names.begin(), names.end());

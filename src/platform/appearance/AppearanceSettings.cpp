@@ -12,11 +12,14 @@ std::string AppearanceSettingsPathFor(SettingsLocation rule, std::string_view ho
     if (rule == SettingsLocation::MacPreferences) {
         return UnderHome(home, "Library/Preferences/" + rest);
     }
+    if (rule == SettingsLocation::ProfileFolder) {
+        return UnderHome(home, rest);
+    }
     return XdgBaseFolder(home, xdgConfigHome, ".config") + "/" + rest;
 }
 
 std::string AppearanceSettingsPath() {
-    return AppearanceSettingsPathFor(AppearanceSettingsRule(), EnvironmentValue("HOME"),
+    return AppearanceSettingsPathFor(AppearanceSettingsRule(), AppearanceSettingsHome(),
                                      EnvironmentValue("XDG_CONFIG_HOME"));
 }
 

@@ -13,6 +13,7 @@ inline constexpr std::string_view kAppearanceFolderName = "vendlore-appearance";
 enum class SettingsLocation {
     XdgConfig,       // $XDG_CONFIG_HOME (when absolute), else $HOME/.config
     MacPreferences,  // $HOME/Library/Preferences
+    ProfileFolder,   // the home given is the folder itself (Windows' %APPDATA%)
 };
 
 // Where settings.json lives under `rule`, given the values of HOME and XDG_CONFIG_HOME. An

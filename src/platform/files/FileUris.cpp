@@ -1,12 +1,9 @@
 #include "platform/files/FileUris.h"
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
 
+#include "core/files/FileSystem.h"
 #include "core/text/AsciiCase.h"
 
 namespace vendlore {
@@ -42,10 +39,6 @@ std::string CleanPath(std::string_view path) {
     return cleaned.empty() ? "." : cleaned;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
 }  // namespace
 
 Result<ParsedUri> ParseUri(std::string_view text) {
@@ -70,24 +63,9 @@ Result<std::vector<FileUri>> ListFolder(const ParsedUri& folder) {
     if (!EqualsIgnoringAsciiCase(folder.scheme, "file")) {
         return Error{"cannot list a folder of scheme " + folder.scheme};
     }
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.path.c_str()));
-    if (!dir) {
-        return Error{"open " + folder.path + ": " + std::strerror(errno)};
-    }
     std::vector<std::string> names;
-    while (true) {
-        errno = 0;
-        const dirent* entry = readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                return Error{"read " + folder.path + ": " + std::strerror(errno)};
-            }
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
+    if (const int code = FolderEntryNames(folder.path, names)) {
+        return Error{"open " + folder.path + ": " + std::strerror(code)};
     }
     std::sort(names.begin(), names.end());
     std::vector<FileUri> entries;

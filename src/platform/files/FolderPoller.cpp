@@ -18,7 +18,10 @@ struct Look {
 
 Look List(const std::string& folder, const EntryFilter& filter, const AbortSignal& stop) {
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
+    // The folder is UTF-8, as everywhere in the file layer (a plain string would be read in
+    // the ANSI code page on Windows).
+    const std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
+    std::filesystem::directory_iterator entries(path, error);
     if (error) {
         // Out of file descriptors, or no permission for a while: no news, not a loss.
         const bool missing =
@@ -30,7 +33,9 @@ Look List(const std::string& folder, const EntryFilter& filter, const AbortSigna
         if (stop.aborted()) {
             break;
         }
-        std::string name = entry.path().filename().string();
+        // UTF-8 on every system (string() would be the ANSI code page's on Windows).
+        const std::u8string utf8 = entry.path().filename().u8string();
+        std::string name(utf8.begin(), utf8.end());
         if (!filter.matches(name)) {
             continue;
         }
@@ -73,8 +78,27 @@ FolderPoller::FolderPoller(Watched watched, std::chrono::milliseconds interval, 
       thread_([this, present] { run(present); }) {}
 
 FolderPoller::~FolderPoller() {
-    stop_.Abort();
+    {
+        const std::lock_guard lock(mutex_);
+        stop_.Abort();
+    }
+    woken_.notify_all();
     thread_.join();
+}
+
+void FolderPoller::LookNow() {
+    {
+        const std::lock_guard lock(mutex_);
+        lookNow_ = true;
+    }
+    woken_.notify_all();
+}
+
+bool FolderPoller::pause() {
+    std::unique_lock lock(mutex_);
+    woken_.wait_for(lock, interval_, [this] { return lookNow_ || stop_.aborted(); });
+    lookNow_ = false;
+    return !stop_.aborted();
 }
 
 void FolderPoller::run(bool present) {
@@ -85,7 +109,7 @@ void FolderPoller::run(bool present) {
             break;
         }
         post(&Events::looked);
-    } while (stop_.SleepFor(interval_));
+    } while (pause());
 }
 
 void FolderPoller::look(bool& present, std::optional<Listing>& last) {

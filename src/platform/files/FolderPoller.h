@@ -3,10 +3,12 @@
 #include <QObject>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,6 +49,9 @@ public:
     FolderPoller(Watched watched, std::chrono::milliseconds interval, bool present, Events events);
     // Stops the thread and waits for it; no event follows.
     ~FolderPoller();
+
+    // Reads the listing now rather than at the end of the pause: the system noted a change.
+    void LookNow();
     FolderPoller(const FolderPoller&) = delete;
     FolderPoller& operator=(const FolderPoller&) = delete;
 
@@ -55,6 +60,8 @@ private:
     // One look, and what it found reported; `last` is the listing of the last look that found
     // the folder.
     void look(bool& present, std::optional<std::map<std::string, EntryStamp>>& last);
+    // Waits for the interval, or until LookNow() or the stop; false when stopped.
+    bool pause();
     // From the thread: `event` runs on the maker's thread, unless the poller is gone by then.
     void post(std::function<void()> Events::*event);
 
@@ -63,6 +70,9 @@ private:
     const Events events_;
     QObject receiver_;  // queued events die with the poller
     AbortSignal stop_;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool lookNow_ = false;  // under mutex_
     std::thread thread_;
 };
 

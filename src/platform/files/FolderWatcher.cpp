@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/log/LineLogger.h"
+#include "platform/files/FolderChangeNotes.h"
 #include "platform/files/FolderPoller.h"
 
 #if defined(__linux__)
@@ -84,6 +85,7 @@ void FolderWatcher::Stop() {
         settle_->Stop();
     }
     closeInotify();
+    changeNotes_.reset();
     poller_.reset();
     unclosed_.clear();
     awaited_.clear();
@@ -122,6 +124,7 @@ Status FolderWatcher::startPolling(const std::string& reason) {
     events.changed = [this] { noteChange(); };
     events.lost = [this] {
         state_ = State::PolledMissing;
+        changeNotes_.reset();
         if (options_.reportRemovals) {
             noteChange();
         }
@@ -129,6 +132,7 @@ Status FolderWatcher::startPolling(const std::string& reason) {
     };
     events.appeared = [this] {
         state_ = State::Polled;
+        followChangeNotes();
         emit appeared();
         if (options_.reportRemovals) {
             noteChange();
@@ -139,11 +143,22 @@ Status FolderWatcher::startPolling(const std::string& reason) {
     poller_ = std::make_unique<FolderPoller>(
         FolderPoller::Watched{path.toStdString(), entries_, options_.reportRemovals},
         options_.pollInterval, !missing, std::move(events));
+    if (!missing) {
+        followChangeNotes();
+    }
     if (!reason.empty()) {
         LogLine("Watching", path.toStdString(), "by reading it every",
                 IntervalText(options_.pollInterval) + ":", "the system refused a watch:", reason);
     }
     return missing;
+}
+
+void FolderWatcher::followChangeNotes() {
+    changeNotes_ = FolderChangeNotes::Open(folder_, [this] {
+        if (poller_) {
+            poller_->LookNow();
+        }
+    });
 }
 
 #if defined(__linux__)

@@ -17,6 +17,7 @@ struct inotify_event;
 
 namespace vendlore {
 
+class FolderChangeNotes;
 class FolderPoller;
 
 struct FolderWatcherOptions {
@@ -50,7 +51,8 @@ struct FolderWatcherOptions {
 // folder is missing, its nearest existing parent is watched, so that it is watched again as
 // soon as it is made. Where the kernel refuses a watch (its limits reached), and on other
 // systems, the folder's listing is read every `options.pollInterval` instead, and only appearances
-// and changes of size or modification time are seen. GUI thread, or any thread with an event
+// and changes of size or modification time are seen; on Windows the system's change notes on
+// the folder make it read at once. GUI thread, or any thread with an event
 // loop; the signals come on the thread that made the watcher.
 class FolderWatcher : public QObject {
     Q_OBJECT
@@ -126,6 +128,9 @@ private:
     Status follow();
     // In place of inotify, after the kernel refused it `reason`.
     Status startPolling(const std::string& reason);
+    // While polling: the system's change notes on the folder, where it has them, make the
+    // poller look at once.
+    void followChangeNotes();
     void removeWatch();
     void closeInotify();
 
@@ -138,6 +143,7 @@ private:
     int entryWd_ = -1;  // on the one entry named alone, while the folder is watched
     QString awaited_;   // while awaited: the name in the watched parent that leads to it
     QSocketNotifier* notifier_ = nullptr;  // a child: it may go while it calls readEvents
+    std::unique_ptr<FolderChangeNotes> changeNotes_;  // while polling a folder that is there
     std::unique_ptr<FolderPoller> poller_;
     std::map<QString, Clock::time_point> unclosed_;
     std::unique_ptr<OneShotTimer> settle_;

@@ -17,6 +17,7 @@
 #include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
 #include "platform/files/FolderWatcher.h"
+#include "platform/system/SystemFolders.h"
 
 namespace vendlore {
 namespace {
@@ -97,8 +98,8 @@ Preferences::Preferences(PreferencesFile file, QObject* parent)
 }
 
 QString Preferences::PathFor(const QString& appId) {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/vendlore/") + appId + QStringLiteral("/preferences.json");
+    return PreferencesBaseFolder() + QStringLiteral("/vendlore/") + appId +
+           QStringLiteral("/preferences.json");
 }
 
 void Preferences::Load(const QDateTime& now) {

@@ -1,23 +1,15 @@
 #include "platform/system/Autostart.h"
 
-#include "platform/system/SystemFolders.h"
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 
-#include "core/files/Folders.h"
-#include "core/files/ReplacementFile.h"
 #include "core/files/UserFolders.h"
 
 namespace vendlore {
 namespace {
-
-constexpr char kProgramName[] = "vendlore";
 
 // Characters that make the desktop entry rules quote an Exec argument.
 bool NeedsQuoting(QChar c) {
@@ -46,14 +38,6 @@ QString ExecArgument(const QString& argument) {
 }
 
 }  // namespace
-
-AutostartFile AutostartFile::ForThisClient(const QString& appId) {
-    const QString bareName = QString::fromLatin1(kProgramName);
-    return {AutostartPath(appId),
-            AutostartProgram(QCoreApplication::applicationFilePath(),
-                             QStandardPaths::findExecutable(bareName), bareName),
-            appId};
-}
 
 QString AutostartPathFor(std::string_view home, std::string_view xdgConfigHome,
                          const QString& appId) {
@@ -92,32 +76,8 @@ Result<QByteArray> AutostartEntry(const QString& program, const QString& appId) 
     return text.toUtf8();
 }
 
-bool AutostartEnabled(const AutostartFile& file) {
-    return QFileInfo::exists(file.path);
-}
-
-Status SetAutostart(const AutostartFile& file, bool enabled) {
-    const std::string path = file.path.toStdString();
-    if (!enabled) {
-        QFile entry(file.path);
-        if (!entry.remove() && QFileInfo(file.path).exists()) {
-            return Error{"cannot remove " + path + ": " + entry.errorString().toStdString()};
-        }
-        return std::nullopt;
-    }
-    const Result<QByteArray> entry = AutostartEntry(file.program, file.appId);
-    if (!entry) {
-        return entry.error();
-    }
-    const QString folder = QFileInfo(file.path).absolutePath();
-    if (Status made = MakeFolders(QFile::encodeName(folder).toStdString())) {
-        return made;
-    }
-    // A link planted at the entry's place is replaced, never written through.
-    return ReplaceFileContent(
-        QFile::encodeName(file.path).toStdString(),
-        std::string_view(entry->constData(), static_cast<size_t>(entry->size())),
-        {.keepMode = true});
+QString AutostartCommand(const QString& program) {
+    return u'"' + program + QStringLiteral("\" --background");
 }
 
 }  // namespace vendlore

@@ -9,9 +9,10 @@
 namespace vendlore {
 
 // The desktop entry that starts the client in the background when the user's desktop session
-// starts, and the program it runs.
+// starts, and the program it runs. On Windows the entry is the value "Vendlore" under the Run
+// key that `path` names.
 struct AutostartFile {
-    QString path;     // "<config folder>/autostart/<application id>.desktop"
+    QString path;     // "<config folder>/autostart/<application id>.desktop", or the Run key
     QString program;  // a bare name looked up on PATH, or an absolute path
     QString appId;    // names the entry's icon
 
@@ -33,10 +34,14 @@ QString AutostartProgram(const QString& running, const QString& foundOnPath,
 // The entry's bytes; an error when the program's path cannot be written in an Exec line.
 Result<QByteArray> AutostartEntry(const QString& program, const QString& appId);
 
-// Whether the file is there, as the desktop session sees it at its next start.
+// The Run key value on Windows: the program's quoted path, then the background switch.
+QString AutostartCommand(const QString& program);
+
+// Whether the file (the value) is there, as the desktop session sees it at its next start.
 bool AutostartEnabled(const AutostartFile& file);
 
-// Writes the entry (atomically, its folder made when missing) or removes it.
+// Writes the entry (atomically, its folder made when missing) or removes it; on Windows the
+// value.
 Status SetAutostart(const AutostartFile& file, bool enabled);
 
 }  // namespace vendlore

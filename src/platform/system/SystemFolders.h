@@ -15,8 +15,12 @@ namespace vendlore {
 // The folder that holds the client's log folders, given the values of HOME and XDG_STATE_HOME.
 std::string LogBaseFolderFor(std::string_view home, std::string_view xdgStateHome);
 
-// The rule that places the appearance settings file.
+// The rule that places the appearance settings file, and the home folder it is given.
 SettingsLocation AppearanceSettingsRule();
+std::string AppearanceSettingsHome();
+
+// The folder under which the preferences file lives ("<folder>/vendlore/<appId>/...").
+QString PreferencesBaseFolder();
 
 // The per-user folder for the single-instance lock and socket; empty when the system names none.
 std::string_view RuntimeFolder();

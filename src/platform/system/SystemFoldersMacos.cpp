@@ -1,3 +1,5 @@
+#include <QStandardPaths>
+
 #include "core/files/UserFolders.h"
 #include "platform/system/Autostart.h"
 #include "platform/system/SystemFolders.h"
@@ -12,6 +14,14 @@ std::string LogBaseFolderFor(std::string_view home, std::string_view /*xdgStateH
 
 SettingsLocation AppearanceSettingsRule() {
     return SettingsLocation::MacPreferences;
+}
+
+std::string AppearanceSettingsHome() {
+    return std::string(EnvironmentValue("HOME"));
+}
+
+QString PreferencesBaseFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
 std::string_view RuntimeFolder() {

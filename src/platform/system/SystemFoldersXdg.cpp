@@ -1,3 +1,5 @@
+#include <QStandardPaths>
+
 #include "core/files/UserFolders.h"
 #include "platform/system/Autostart.h"
 #include "platform/system/SystemFolders.h"
@@ -11,6 +13,14 @@ std::string LogBaseFolderFor(std::string_view home, std::string_view xdgStateHom
 
 SettingsLocation AppearanceSettingsRule() {
     return SettingsLocation::XdgConfig;
+}
+
+std::string AppearanceSettingsHome() {
+    return std::string(EnvironmentValue("HOME"));
+}
+
+QString PreferencesBaseFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
 std::string_view RuntimeFolder() {

@@ -12,9 +12,14 @@ TEST(CurlLibrary, ALibraryThatCannotServeIsAClearError) {
         const char* library;
         std::string errorStart;
     } cases[] = {
+#ifdef _WIN32
+        {"vendlore-absent.dll", "cannot load the HTTP library vendlore-absent.dll: "},
+        {"kernel32.dll", "cannot use the HTTP library kernel32.dll: it lacks curl_global_init"},
+#else
         {"libvendlore-absent.so.1",
          "cannot load the HTTP library libvendlore-absent.so.1: libvendlore-absent.so.1: "},
         {"libz.so.1", "cannot use the HTTP library libz.so.1: it lacks curl_global_init"},
+#endif
     };
     for (const auto& c : cases) {
         const Result<CurlApi> loaded = LoadCurlLibrary(c.library);

@@ -66,8 +66,15 @@ TEST(FileUris, ExtensionNameAndJoin) {
 
 TEST(FileUris, ListsEveryEntrySortedByBytes) {
     test::TempDir dir;
+#ifdef _WIN32
+    constexpr bool kFoldsCase = true;  // "B.txt" would be "b.txt" written again
+#else
+    constexpr bool kFoldsCase = false;
+#endif
     for (const char* name : {"b.txt", "a.txt", "B.txt", ".hidden", "notes.csv", "\xc3\xa9.txt"}) {
-        dir.Write(name, "x");
+        if (!kFoldsCase || std::string_view(name) != "B.txt") {
+            dir.Write(name, "x");
+        }
     }
     std::filesystem::create_directory(dir.Path("old"));
     const Result<std::vector<FileUri>> entries = ListFolder(ParsedUri{"file", dir.path() + "/"});
@@ -76,10 +83,13 @@ TEST(FileUris, ListsEveryEntrySortedByBytes) {
     for (const FileUri& entry : *entries) {
         paths.push_back(entry.path);
     }
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         dir.Path(".hidden"),   dir.Path("B.txt"), dir.Path("a.txt"),        dir.Path("b.txt"),
         dir.Path("notes.csv"), dir.Path("old"),   dir.Path("\xc3\xa9.txt"),
     };
+    if (kFoldsCase) {
+        std::erase(expected, dir.Path("B.txt"));
+    }
     EXPECT_EQ(paths, expected);
 }
 

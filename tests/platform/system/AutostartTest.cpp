@@ -217,3 +217,16 @@ TEST(Autostart, EntryRunsTheInstalledNameOnlyWhenThatIsTheRunningProgram) {
 
 }  // namespace
 }  // namespace vendlore
+
+namespace vendlore {
+namespace {
+
+TEST(Autostart, TheRunValueQuotesThePathWhateverItHolds) {
+    EXPECT_EQ(AutostartCommand(QStringLiteral("C:\\Program Files\\Vendlore\\vendlore.exe")),
+              "\"C:\\Program Files\\Vendlore\\vendlore.exe\" --background");
+    EXPECT_EQ(AutostartCommand(QStringLiteral("C:\\V\\vendlore.exe")),
+              "\"C:\\V\\vendlore.exe\" --background");
+}
+
+}  // namespace
+}  // namespace vendlore

@@ -34,6 +34,13 @@ protected:
         window_.show();
     }
 
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the desktop entry file is the free desktops' autostart; Windows' Run "
+                        "value is tested in AutostartWindowsTest";
+#endif
+    }
+
     // The page built anew, as each selection of it in the navigation does; its check box.
     QCheckBox* BuildPage() {
         page_ = std::make_unique<ProcessPage>(context_);
