@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QResource>
 
 #include <cstdlib>
 
@@ -48,6 +49,28 @@ TEST(Resources, EachUseDecodesACopyOfTheEmblemScaledToWhatItDraws) {
         const QImage expected =
             emblem.scaled(copy.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_LT(MeanDifference(copy, expected), 2.0);
+    }
+}
+
+// A copy of the embedded bytes would hold the emblem's half megabyte for the whole run, though
+// only its scaled copies are ever decoded.
+TEST(Resources, TheEmbeddedBytesAreUsedInPlaceNotCopied) {
+    const struct {
+        const char* path;
+        const QByteArray& bytes;
+    } rows[] = {
+        {":/vendlore/emblem.png", IconResource().content},
+        {":/vendlore/emblem-icon.png", IconResource().drawn},
+        {":/vendlore/emblem-logo.png", LogoResource().drawn},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const QResource resource(QString::fromLatin1(row.path));
+        ASSERT_TRUE(resource.isValid());
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
+        EXPECT_EQ(row.bytes.size(), resource.size());
+        EXPECT_EQ(static_cast<const void*>(row.bytes.constData()),
+                  static_cast<const void*>(resource.data()));
     }
 }
 
