@@ -3,33 +3,13 @@
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
-#include <cstdlib>
-
+#include "gui_support/ImageDifference.h"
 #include "gui_support/WaitUntil.h"
 #include "ui/resources/Resources.h"
 #include "ui/widgets/LogoView.h"
 
 namespace vendlore {
 namespace {
-
-// The largest difference of one channel between two images of one size, 0 to 255.
-int LargestDifference(const QImage& a, const QImage& b) {
-    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
-    int largest = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            const QRgb p = left.pixel(x, y);
-            const QRgb q = right.pixel(x, y);
-            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q),
-                                qAlpha(p) - qAlpha(q)}) {
-                largest = std::max(largest, std::abs(d));
-            }
-        }
-    }
-    return largest;
-}
 
 // Holding the build's copy of the emblem (583×714) for a logo drawn at a third of that would
 // keep a megabyte and a half for nothing; the logo is drawn as the copy scaled smoothly.
@@ -57,7 +37,7 @@ TEST(LogoView, HoldsTheLogoDecodedAtTheSizeItIsDrawnAndDecodesAgainOnResize) {
             copy.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         painter.end();
         // Within the rounding of pixels scaled once premultiplied by their alpha.
-        EXPECT_LE(LargestDifference(logo.grab().toImage(), expected), 3);
+        EXPECT_LE(test::CompareImages(logo.grab().toImage(), expected).largest, 3);
     }
 }
 
