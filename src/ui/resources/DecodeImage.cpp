@@ -17,13 +17,20 @@ namespace {
 QImage DecodeScaled(const QByteArray& png, QSize fitInside) {
     QBuffer buffer;
     buffer.setData(png);
-    QImageReader reader(&buffer, "PNG");
-    const QSize full = reader.size();
-    if (full.isValid() &&
-        (full.width() > fitInside.width() || full.height() > fitInside.height())) {
-        reader.setScaledSize(full.scaled(fitInside, Qt::KeepAspectRatio));
+    QImage image = QImageReader(&buffer, "PNG").read();
+    // Scaled after decoding rather than by the reader, whose own scaling gives other pixels than
+    // the smooth scaling the logo is drawn with. The images decoded here are copies the build
+    // scaled to about the size drawn, so the full decode is small and soon let go.
+    if (image.width() > fitInside.width() || image.height() > fitInside.height()) {
+        image = image.scaled(image.size().scaled(fitInside, Qt::KeepAspectRatio),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    return reader.read();
+    // In the format pixmaps are painted from, so that QPixmap::fromImage shares these pixels
+    // instead of converting a second copy.
+    if (image.format() == QImage::Format_ARGB32) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
+    return image;
 }
 
 struct SharedDecode {
@@ -39,6 +46,11 @@ QFuture<QImage> Decode(QByteArray png, QSize fitInside) {
             return decode.image;
         }
     }
+    // A new size of the same image supersedes the sizes decoded before: a logo drawn larger
+    // needs no longer its smaller copy.
+    std::erase_if(decodes, [&png](const SharedDecode& decode) {
+        return decode.image.isFinished() && decode.png == png;
+    });
     QFuture<QImage> image = QtConcurrent::run(DecodeScaled, png, fitInside);
     decodes.push_back({std::move(png), fitInside, image});
     return image;

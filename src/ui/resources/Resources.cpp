@@ -1,17 +1,18 @@
 #include "ui/resources/Resources.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPalette>
+#include <QResource>
 
 #include "platform/appearance/Theme.h"
 
 namespace vendlore {
 namespace {
 
+// The bytes where the program carries them, not a copy: the build stores these images
+// uncompressed (src/ui/CMakeLists.txt), and pages of them that nothing decodes are never read.
 QByteArray Bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QResource(path).uncompressedData();
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ struct ThemedResource {
 // The welcome page's logo: the emblem in both variants.
 const ThemedResource& WelcomeLogo();
 
-// The welcome logo's smallest size. Its image is decoded at kLogoDecodeFactor times that, which
-// covers dense screens without holding the full-size emblem.
-// The build makes the logo's copy of the emblem at that size, and the icon's at
-// kEmblemIconSide (src/ui/CMakeLists.txt).
+// The welcome logo's smallest size. The build makes the logo's copy of the emblem to fit
+// kLogoDecodeFactor times that, which covers dense screens without the full-size emblem, and
+// the icon's at kEmblemIconSide (src/ui/CMakeLists.txt); the logo decodes its copy at the
+// size it is drawn.
 inline const QSize kWelcomeLogoMinimum(292, 238);
 inline constexpr int kLogoDecodeFactor = 3;
 inline constexpr int kEmblemIconSide = 256;

@@ -80,7 +80,6 @@ TrayIcon::TrayIcon(Preferences& preferences, std::function<bool()> available, No
     // An icon without an image would be an empty square in the tray: it waits for the emblem.
     DecodeEmblemIcon(this, [this](const QIcon& emblem) {
         emblem_ = emblem;
-        warningEmblem_ = WithWarningSign(emblem);
         hasImage_ = true;
         applyImage();
         applyVisibility();
@@ -132,9 +131,14 @@ void TrayIcon::setWarning(bool on) {
 }
 
 void TrayIcon::applyImage() {
-    if (hasImage_) {
-        icon_->setIcon(warning_ ? warningEmblem_ : emblem_);
+    if (!hasImage_) {
+        return;
     }
+    // Most runs never see a failure: the warning's image is made only for the first one.
+    if (warning_ && warningEmblem_.isNull()) {
+        warningEmblem_ = WithWarningSign(emblem_);
+    }
+    icon_->setIcon(warning_ ? warningEmblem_ : emblem_);
 }
 
 void TrayIcon::notifyFailure(const QString& text) {

@@ -86,7 +86,7 @@ private:
     bool hasImage_ = false;
     bool warning_ = false;
     QIcon emblem_;
-    QIcon warningEmblem_;
+    QIcon warningEmblem_;          // made at the first warning
     std::unique_ptr<QMenu> menu_;  // a menu has no parent widget here
     std::unique_ptr<QSystemTrayIcon> icon_;
 };

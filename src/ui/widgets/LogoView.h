@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include <QByteArray>
 #include <QPixmap>
 #include <QWidget>
 
@@ -8,7 +8,9 @@
 
 namespace vendlore {
 
-// Shows a themed image scaled to fit inside its area, aspect ratio kept, centred.
+// Shows a themed image scaled to fit inside its area, aspect ratio kept, centred. The image is
+// decoded at the size it is drawn, and again when that size changes, so that no larger copy
+// than the one on screen is held.
 class LogoView : public QWidget {
     Q_OBJECT
 
@@ -17,17 +19,27 @@ public:
 
     QSize sizeHint() const override { return minimumSize(); }
 
+    // The pixels of the image it holds: empty until the first decode has arrived.
+    QSize heldSize() const { return pixmap_.size(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void reload();
+    // The widget's area and the image's size on screen, in device pixels.
+    QSize area() const;
+    QSize drawnSize() const;
+    void decodeFor(QSize box);
 
     const ThemedResource& resource_;
     QString loadedName_;
-    QImage image_;    // as decoded, shared with the decode's other users; empty until then
-    QPixmap scaled_;  // scaling is costly; redo it only on resize
+    QByteArray png_;         // the variant shown, as embedded
+    QSize fullSize_;         // its size as stored
+    QSize askedBox_;         // the area of the last decode asked for
+    bool decoding_ = false;  // one at a time: a resize by mouse asks for many sizes
+    QPixmap pixmap_;         // decoded for the drawn size; drawn scaled until a new size's arrives
 };
 
 }  // namespace vendlore

@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QTest>
 #include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "gui_support/WaitUntil.h"
@@ -17,8 +19,8 @@
 namespace vendlore {
 namespace {
 
-QByteArray Png(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_ARGB32);
+QByteArray Png(QSize size, QColor colour, QImage::Format format = QImage::Format_ARGB32) {
+    QImage image(size, format);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -53,6 +55,49 @@ TEST(DecodeImage, FitsInsideTheSizeAndSharesOneDecodePerBytesAndSize) {
     }
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0], keys[1]) << "the same bytes at the same size are decoded once";
+}
+
+// Decodes one at a time, as a resizing logo asks for them.
+QImage DecodeNow(const QByteArray& png, QSize fitInside) {
+    QObject context;
+    std::optional<QImage> decoded;
+    DecodeImageAsync(png, fitInside, &context,
+                     [&decoded](const QImage& image) { decoded = image; });
+    EXPECT_TRUE(test::WaitUntil([&] { return decoded.has_value(); }));
+    return decoded.value_or(QImage());
+}
+
+TEST(DecodeImage, KeepsOnlyTheLatestSizeOfAnImage) {
+    const QByteArray png = Png(QSize(400, 200), Qt::red);
+    const QImage small = DecodeNow(png, QSize(100, 100));
+    EXPECT_EQ(DecodeNow(png, QSize(100, 100)).cacheKey(), small.cacheKey())
+        << "the latest size is kept, for a page built anew";
+    const QImage large = DecodeNow(png, QSize(200, 200));
+    EXPECT_EQ(large.size(), QSize(200, 100));
+    const QImage smallAgain = DecodeNow(png, QSize(100, 100));
+    EXPECT_EQ(smallAgain.size(), QSize(100, 50));
+    EXPECT_NE(smallAgain.cacheKey(), small.cacheKey())
+        << "the earlier size was let go when the larger one was decoded";
+    EXPECT_NE(DecodeNow(png, QSize(200, 200)).cacheKey(), large.cacheKey());
+}
+
+// A decode that a pixmap had to convert would be held twice, once by the decode and once by
+// the pixmap drawn from it.
+TEST(DecodeImage, GivesImagesThatPixmapsShareRatherThanCopy) {
+    const struct {
+        const char* name;
+        QColor colour;
+        QImage::Format format;
+    } rows[] = {{"translucent", QColor(255, 0, 0, 128), QImage::Format_ARGB32},
+                {"opaque", Qt::blue, QImage::Format_RGB32}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage image = DecodeNow(Png(QSize(40, 20), row.colour, row.format), QSize(40, 40));
+        ASSERT_EQ(image.size(), QSize(40, 20));
+        EXPECT_EQ(image.pixelColor(3, 3), row.colour);
+        const QPixmap pixmap = QPixmap::fromImage(image);
+        EXPECT_EQ(pixmap.toImage().constBits(), image.constBits());
+    }
 }
 
 TEST(DecodeImage, HeldDecodesStartOnlyAfterTheWindowsFirstFrame) {

@@ -1,29 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QResource>
 
-#include <cstdlib>
-
+#include "gui_support/ImageDifference.h"
 #include "ui/resources/Resources.h"
 
 namespace vendlore {
 namespace {
-
-// The mean difference of the colour and alpha channels of two images of one size, 0 to 255.
-double MeanDifference(const QImage& a, const QImage& b) {
-    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        for (int x = 0; x < left.width(); ++x) {
-            const QRgb p = left.pixel(x, y);
-            const QRgb q = right.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
-        }
-    }
-    return sum / (4.0 * left.width() * left.height());
-}
 
 // The emblem is embedded at its own size; each use decodes a copy the build scaled to the
 // largest size that use draws, so that the full-size emblem is never decoded.
@@ -47,7 +31,29 @@ TEST(Resources, EachUseDecodesACopyOfTheEmblemScaledToWhatItDraws) {
         EXPECT_EQ(copy.size(), emblem.size().scaled(row.box, Qt::KeepAspectRatio));
         const QImage expected =
             emblem.scaled(copy.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        EXPECT_LT(MeanDifference(copy, expected), 2.0);
+        EXPECT_LT(test::CompareImages(copy, expected).mean, 2.0);
+    }
+}
+
+// A copy of the embedded bytes would hold the emblem's half megabyte for the whole run, though
+// only its scaled copies are ever decoded.
+TEST(Resources, TheEmbeddedBytesAreUsedInPlaceNotCopied) {
+    const struct {
+        const char* path;
+        const QByteArray& bytes;
+    } rows[] = {
+        {":/vendlore/emblem.png", IconResource().content},
+        {":/vendlore/emblem-icon.png", IconResource().drawn},
+        {":/vendlore/emblem-logo.png", LogoResource().drawn},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const QResource resource(QString::fromLatin1(row.path));
+        ASSERT_TRUE(resource.isValid());
+        EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
+        EXPECT_EQ(row.bytes.size(), resource.size());
+        EXPECT_EQ(static_cast<const void*>(row.bytes.constData()),
+                  static_cast<const void*>(resource.data()));
     }
 }
 
