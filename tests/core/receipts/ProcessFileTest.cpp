@@ -12,6 +12,7 @@
 #include "support/CaptureStderr.h"
 #include "support/Fifo.h"
 #include "support/Gzip.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/TlsTestServer.h"
 
@@ -483,40 +484,16 @@ TEST_F(ProcessFileTest, BodyOverOneMebibyteGoesWithoutExpectContinue) {
     EXPECT_FALSE(requests[0].Header("Expect").has_value()) << *requests[0].Header("Expect");
 }
 
-// Sets an environment variable for the life of the object, then restores the old state.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST_F(ProcessFileTest, ProxyVariablesAreIgnored) {
     server.Respond("/receipts", CannedResponse{});
     // A proxy on loopback would see a CONNECT request if the client took the variable.
     TlsTestServer proxy(test::Transport::PlainHttp);
     const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
-    const ScopedEnv noProxy("no_proxy", "");
-    const ScopedEnv noProxyUpper("NO_PROXY", "");
+    const test::ScopedEnvironment noProxy("no_proxy", "");
+    const test::ScopedEnvironment noProxyUpper("NO_PROXY", "");
     for (const char* variable : {"https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
         SCOPED_TRACE(variable);
-        const ScopedEnv viaProxy(variable, proxyUrl);
+        const test::ScopedEnvironment viaProxy(variable, proxyUrl);
         EXPECT_TRUE(Process(Mail()).ok());
     }
     EXPECT_TRUE(proxy.Requests().empty()) << ::testing::PrintToString(proxy.Requests());
