@@ -52,6 +52,12 @@ TEST(PathText, MailIsSeenInAFolderWithAnyName) {
         // Polled often, so that a system without change notes sees the mail soon as well.
         FolderWatcher watcher(EntryFilter::EndingIn(".txt"), {.pollInterval = 100ms});
         ASSERT_FALSE(watcher.Watch(FromCorePath(dir.Path(name))));
+#if defined(_WIN32)
+        // The folder's first listing is read on the poller's thread; mail written before it
+        // would be part of what was there.
+        QSignalSpy looked(&watcher, &FolderWatcher::looked);
+        ASSERT_TRUE(test::WaitUntil([&] { return !looked.isEmpty(); }));
+#endif
         QSignalSpy changed(&watcher, &FolderWatcher::changed);
 
         dir.Write(std::string(name) + "/mail.txt", "receipt");
