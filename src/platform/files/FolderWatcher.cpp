@@ -1,9 +1,6 @@
 #include "platform/files/FolderWatcher.h"
 
-#include <sys/stat.h>
-
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -12,9 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "core/files/FileSystem.h"
 #include "core/log/LineLogger.h"
 #include "platform/files/FolderChangeNotes.h"
 #include "platform/files/FolderPoller.h"
+#include "platform/files/PathText.h"
 
 #if defined(__linux__)
 #include <sys/inotify.h>
@@ -25,17 +24,16 @@ namespace vendlore {
 namespace {
 
 Error CannotWatch(const QString& folder, int error) {
-    return Error{"cannot watch " + QFile::encodeName(folder).toStdString() + ": " +
-                 std::strerror(error)};
+    return Error{"cannot watch " + ToCorePath(folder) + ": " + std::strerror(error)};
 }
 
 // Why `folder` is not there to watch, from a look at it; nothing when it is a folder.
 Status LookAt(const QString& folder) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
-        return CannotWatch(folder, errno);
+    FileFacts facts;
+    if (const int error = FactsOf(ToCorePath(folder), facts)) {
+        return CannotWatch(folder, error);
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (facts.kind != FileKind::Folder) {
         return CannotWatch(folder, ENOTDIR);
     }
     return std::nullopt;
@@ -65,9 +63,8 @@ FolderWatcherOptions FolderWatcher::FileOptions() {
 FolderWatcher* FolderWatcher::ForFile(const QString& path, QObject* parent,
                                       FolderWatcherOptions options) {
     const QFileInfo file(path);
-    auto* watcher =
-        new FolderWatcher(EntryFilter::Named(QFile::encodeName(file.fileName()).toStdString()),
-                          std::move(options), parent);
+    auto* watcher = new FolderWatcher(EntryFilter::Named(ToCorePath(file.fileName())),
+                                      std::move(options), parent);
     (void)watcher->Watch(file.absolutePath());
     return watcher;
 }
@@ -139,16 +136,16 @@ Status FolderWatcher::startPolling(const std::string& reason) {
         }
     };
     events.looked = [this] { emit looked(); };
-    const QByteArray path = QFile::encodeName(folder_);
+    const std::string path = ToCorePath(folder_);
     poller_ = std::make_unique<FolderPoller>(
-        FolderPoller::Watched{path.toStdString(), entries_, options_.reportRemovals},
-        options_.pollInterval, !missing, std::move(events));
+        FolderPoller::Watched{path, entries_, options_.reportRemovals}, options_.pollInterval,
+        !missing, std::move(events));
     if (!missing) {
         followChangeNotes();
     }
     if (!reason.empty()) {
-        LogLine("Watching", path.toStdString(), "by reading it every",
-                IntervalText(options_.pollInterval) + ":", "the system refused a watch:", reason);
+        LogLine("Watching", path, "by reading it every", IntervalText(options_.pollInterval) + ":",
+                "the system refused a watch:", reason);
     }
     return missing;
 }
@@ -178,8 +175,8 @@ constexpr uint32_t kEntrySelf =
 constexpr int kMostRounds = 64;
 
 bool IsFolder(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    FileFacts facts;
+    return FactsOf(ToCorePath(path), facts) == 0 && facts.kind == FileKind::Folder;
 }
 
 // The kernel's limits (inotify instances or watches, open files, its memory), not the folder.
@@ -226,11 +223,10 @@ void FolderWatcher::watchEntry() {
     }
     int wd = -1;
     if (state_ == State::Watched) {
-        const QByteArray path =
-            QFile::encodeName(folder_) + '/' + QByteArray::fromStdString(entries_.text);
+        const std::string path = ToCorePath(folder_) + '/' + entries_.text;
         // Added to, never in place of, what a watch on the same file has: a link back to the
         // folder must not change the folder's watch.
-        wd = ::inotify_add_watch(fd_, path.constData(), kEntrySelf | IN_MASK_ADD);
+        wd = ::inotify_add_watch(fd_, path.c_str(), kEntrySelf | IN_MASK_ADD);
         if (wd == wd_) {
             wd = -1;  // the folder's own watch sees it
         }
@@ -243,10 +239,10 @@ void FolderWatcher::watchEntry() {
 }
 
 Status FolderWatcher::follow() {
-    const QByteArray path = QFile::encodeName(folder_);
+    const std::string path = ToCorePath(folder_);
     for (int round = 0; round < kMostRounds; ++round) {
         removeWatch();
-        wd_ = ::inotify_add_watch(fd_, path.constData(),
+        wd_ = ::inotify_add_watch(fd_, path.c_str(),
                                   kEntryEvents | kEntryGone | kWatchedGone | IN_ONLYDIR);
         if (wd_ >= 0) {
             state_ = State::Watched;
@@ -268,7 +264,7 @@ Status FolderWatcher::follow() {
             step = parent;
             parent = QFileInfo(parent).path();
         }
-        wd_ = ::inotify_add_watch(fd_, QFile::encodeName(parent).constData(),
+        wd_ = ::inotify_add_watch(fd_, ToCorePath(parent).c_str(),
                                   IN_CREATE | IN_MOVED_TO | kWatchedGone | IN_ONLYDIR);
         if (wd_ < 0) {
             error = errno;
@@ -329,8 +325,8 @@ void FolderWatcher::takeEvent(const inotify_event& event, bool awaited, Clock::t
     }
     const QByteArray name = event.len > 0 ? QByteArray(event.name) : QByteArray();
     if (awaited) {
-        read.lookAgain =
-            read.lookAgain || (mask & kWatchedGone) != 0 || name == QFile::encodeName(awaited_);
+        read.lookAgain = read.lookAgain || (mask & kWatchedGone) != 0 ||
+                         name.toStdString() == ToCorePath(awaited_);
         return;
     }
     if ((mask & kWatchedGone) != 0) {
@@ -341,7 +337,7 @@ void FolderWatcher::takeEvent(const inotify_event& event, bool awaited, Clock::t
         return;
     }
     if (options_.trackUnclosed) {
-        noteWriter(QFile::decodeName(name), mask, now);
+        noteWriter(FromCorePath(name.toStdString()), mask, now);
     }
     const uint32_t reported = kEntryEvents | (options_.reportRemovals ? kEntryGone : 0U);
     read.matched = read.matched || (mask & reported) != 0;

@@ -1,7 +1,6 @@
 #include "platform/preferences/Preferences.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -17,6 +16,7 @@
 #include "core/json/JsonDepth.h"
 #include "core/log/LineLogger.h"
 #include "platform/files/FolderWatcher.h"
+#include "platform/files/PathText.h"
 #include "platform/system/SystemFolders.h"
 
 namespace vendlore {
@@ -34,7 +34,7 @@ ReadOutcome ReadObject(const QString& path) {
     if (!QFileInfo::exists(path)) {
         return {ReadState::Missing};
     }
-    const Result<FileContent> content = ReadRegularFile(QFile::encodeName(path).toStdString());
+    const Result<FileContent> content = ReadRegularFile(ToCorePath(path));
     if (!content) {
         return {ReadState::Unreadable, {}, content.error().text};
     }
@@ -59,13 +59,13 @@ std::string ReasonOf(const Error& error, const std::string& path) {
 // Readable by the owner only: the file holds the mail path and the ledger.
 Status WriteObject(const QString& path, const nlohmann::json& values) {
     const QFileInfo info(path);
-    if (Status made = MakeFolders(QFile::encodeName(info.absolutePath()).toStdString())) {
+    if (Status made = MakeFolders(ToCorePath(info.absolutePath()))) {
         return made;
     }
     const std::string text =
         values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     // A link the user made to keep the file elsewhere keeps working.
-    const std::string local = LinkedFileOf(QFile::encodeName(path).toStdString());
+    const std::string local = LinkedFileOf(ToCorePath(path));
     if (Status written = ReplaceFileContent(local, text, {.exactMode = 0600})) {
         return Error{"cannot write " + path.toStdString() + ": " + ReasonOf(*written, local)};
     }
@@ -80,7 +80,7 @@ Preferences::Preferences(const QString& appId, QObject* parent)
     // are closed as well.
     const QString appFolder = QFileInfo(path_).absolutePath();
     for (const QString& folder : {QFileInfo(appFolder).absolutePath(), appFolder}) {
-        if (Status error = MakePrivate(QFile::encodeName(folder).toStdString())) {
+        if (Status error = MakePrivate(ToCorePath(folder))) {
             LogLine("Preferences:", error->text);
         }
     }
@@ -89,8 +89,7 @@ Preferences::Preferences(const QString& appId, QObject* parent)
 Preferences::Preferences(PreferencesFile file, QObject* parent)
     : QObject(parent), path_(std::move(file.path)) {
     Load(file.now ? file.now() : QDateTime::currentDateTime());
-    if (Status error =
-            MakeFolders(QFile::encodeName(QFileInfo(path_).absolutePath()).toStdString())) {
+    if (Status error = MakeFolders(ToCorePath(QFileInfo(path_).absolutePath()))) {
         LogLine("Preferences: the file cannot be watched:", error->text);
     }
     watcher_ = FolderWatcher::ForFile(path_, this);
@@ -118,8 +117,8 @@ void Preferences::Load(const QDateTime& now) {
             return;
         case ReadState::Damaged: break;
     }
-    const Result<std::string> moved = MoveAside(QFile::encodeName(path_).toStdString(),
-                                                static_cast<std::time_t>(now.toSecsSinceEpoch()));
+    const Result<std::string> moved =
+        MoveAside(ToCorePath(path_), static_cast<std::time_t>(now.toSecsSinceEpoch()));
     if (moved) {
         const std::string& target = *moved;
         LogLine("Preferences: cannot read", path + ":", read.reason + "; moved aside to", target,

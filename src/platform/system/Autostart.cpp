@@ -1,12 +1,12 @@
 #include "platform/system/Autostart.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 
 #include "core/files/UserFolders.h"
+#include "platform/files/PathText.h"
 
 namespace vendlore {
 namespace {
@@ -42,7 +42,7 @@ QString ExecArgument(const QString& argument) {
 QString AutostartPathFor(std::string_view home, std::string_view xdgConfigHome,
                          const QString& appId) {
     const std::string base = XdgBaseFolder(home, xdgConfigHome, ".config");
-    const QString config = QFile::decodeName(QByteArray::fromStdString(base));
+    const QString config = FromCorePath(base);
     return QDir::cleanPath(config + QStringLiteral("/autostart/") + appId +
                            QStringLiteral(".desktop"));
 }

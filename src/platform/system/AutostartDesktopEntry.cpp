@@ -5,6 +5,7 @@
 
 #include "core/files/Folders.h"
 #include "core/files/ReplacementFile.h"
+#include "platform/files/PathText.h"
 #include "platform/system/Autostart.h"
 #include "platform/system/SystemFolders.h"
 
@@ -42,12 +43,12 @@ Status SetAutostart(const AutostartFile& file, bool enabled) {
         return entry.error();
     }
     const QString folder = QFileInfo(file.path).absolutePath();
-    if (Status made = MakeFolders(QFile::encodeName(folder).toStdString())) {
+    if (Status made = MakeFolders(ToCorePath(folder))) {
         return made;
     }
     // A link planted at the entry's place is replaced, never written through.
     return ReplaceFileContent(
-        QFile::encodeName(file.path).toStdString(),
+        ToCorePath(file.path),
         std::string_view(entry->constData(), static_cast<size_t>(entry->size())),
         {.keepMode = true});
 }

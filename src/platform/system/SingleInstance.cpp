@@ -9,6 +9,7 @@
 #include "core/files/Folders.h"
 #include "core/files/UserFolders.h"
 #include "core/log/LineLogger.h"
+#include "platform/files/PathText.h"
 #include "platform/log/LogLocation.h"
 #include "platform/system/SystemFolders.h"
 
@@ -132,9 +133,7 @@ bool SingleInstance::AskToShow() {
 }
 
 QString SingleInstanceFolderFor(std::string_view runtimeFolder, const std::string& fallback) {
-    const auto named = [](const std::string& path) {
-        return QString::fromLocal8Bit(QByteArray::fromStdString(path));
-    };
+    const auto named = [](const std::string& path) { return FromCorePath(path); };
     // As the XDG rules read it: an absolute value or none.
     const std::string runtime = XdgBaseFolder({}, runtimeFolder, {});
     if (runtime.empty()) {

@@ -1,10 +1,11 @@
 #include "services/upload/MailWriters.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include "platform/files/PathText.h"
 
 namespace vendlore {
 
@@ -19,7 +20,7 @@ std::chrono::milliseconds MailWriters::untilSettled() const {
 }
 
 bool MailWriters::beingWritten(const std::string& path) const {
-    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
+    const QFileInfo file(FromCorePath(path));
     if (QDir::cleanPath(file.path()) != QDir::cleanPath(watcher_.folder())) {
         return false;
     }

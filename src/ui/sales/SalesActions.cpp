@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,6 +9,7 @@
 #include <QPushButton>
 
 #include "platform/desktop/Dialogs.h"
+#include "platform/files/PathText.h"
 #include "services/history/SalesHistoryService.h"
 
 namespace vendlore {
@@ -69,8 +69,7 @@ void WriteExport(const SalesActionControls& controls, SalesHistoryService& sales
     controls.note->show();
     sales.Query<bool>(
         controls.receiver,
-        [filter,
-         file = QFile::encodeName(path).toStdString()](SalesHistory& history) -> Result<bool> {
+        [filter, file = ToCorePath(path)](SalesHistory& history) -> Result<bool> {
             if (Status written = history.ExportCsv(filter, file)) {
                 return *written;
             }

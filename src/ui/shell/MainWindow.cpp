@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMetaMethod>
@@ -22,6 +21,7 @@
 #include "platform/appearance/AppearanceSettings.h"
 #include "platform/desktop/Browser.h"
 #include "platform/desktop/Dialogs.h"
+#include "platform/files/PathText.h"
 #include "platform/log/LogLocation.h"
 #include "platform/preferences/PreferenceKeys.h"
 #include "platform/preferences/Preferences.h"
@@ -165,9 +165,9 @@ QDialog* MainWindow::showAbout() {
     // Without a history service (it could not start), where it would be.
     const std::string history = sales_ != nullptr ? sales_->path() : HistoryPath(build::kAppId);
     return ShowAbout(this, {.preferences = preferences_.path(),
-                            .appearance = QFile::decodeName(AppearanceSettingsPath().c_str()),
-                            .logFile = QFile::decodeName(LogFilePath().c_str()),
-                            .salesHistory = QFile::decodeName(history.c_str()),
+                            .appearance = FromCorePath(AppearanceSettingsPath()),
+                            .logFile = FromCorePath(LogFilePath()),
+                            .salesHistory = FromCorePath(history),
                             .mailFolder = preferences_.String(kMailDirKey)});
 }
 
@@ -181,7 +181,7 @@ void MainWindow::openLogFolder() {
                   QString::fromStdString(made->text));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())))) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(FromCorePath(folder)))) {
         ShowError(this, Error{"No file manager could open the log folder " + folder +
                               ". Open it in a file manager of your choice."});
     }
