@@ -3,9 +3,14 @@
 #include <string_view>
 #include <utility>
 
+#include "core/history/StagedReceipts.h"
+
 namespace vendlore {
 
 Result<MailStatements> MailStatements::Prepare(sqlite::Database& db) {
+    if (Status failed = RegisterStagedReceipts(db)) {
+        return *failed;
+    }
     MailStatements s;
     const std::pair<sqlite::Statement*, std::string_view> all[] = {
         {&s.findFile, "SELECT id, size, mtime_ns FROM files WHERE path = ?1 AND gone = 0"},
@@ -26,6 +31,14 @@ Result<MailStatements> MailStatements::Prepare(sqlite::Database& db) {
          "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
          " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
          " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
+        // Plain INSERT: ids are given, and a row already there under one is an error.
+        {&s.addStaged,
+         "INSERT INTO receipts(id, file_id, position, block_hash, occurrence, time, approximate,"
+         " date, item_id, quantity, price, kind, buyer_id, seller_id, location_id)"
+         " SELECT id, file_id, position, block_hash, occurrence, time, approximate, date,"
+         " item_id, quantity, price, kind, buyer_id, seller_id, location_id"
+         " FROM staged_receipts(?1)"},
+        {&s.lastReceiptId, "SELECT max(id) FROM receipts"},
         {&s.findReceipt,
          "SELECT id, file_id FROM receipts WHERE date = ?1 AND block_hash = ?2 AND occurrence = "
          "?3"},

@@ -19,6 +19,8 @@ struct MailStatements {
     sqlite::Statement nextHolder;
     sqlite::Statement dropLink;
     sqlite::Statement addReceipt;
+    sqlite::Statement addStaged;
+    sqlite::Statement lastReceiptId;
     sqlite::Statement findReceipt;
     sqlite::Statement isReceipt;
     sqlite::Statement anyReceipt;

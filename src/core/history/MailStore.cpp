@@ -101,12 +101,31 @@ void MailStore::MarkStale() {
 void MailStore::StopDeferring() {
     deferring_ = false;
     keys_.Clear();
+    staged_.clear();
+}
+
+Status MailStore::BeginTransaction() {
+    if (Status failed = SettleIndexes()) {
+        return failed;
+    }
+    return deferring_ ? ReadLastId() : std::nullopt;
+}
+
+// Only this scan writes while it defers (see SettleIndexes), so the ids after the largest one
+// stored are free.
+Status MailStore::ReadLastId() {
+    Result<std::optional<int64_t>> last = FirstInt(s_->lastReceiptId);
+    if (!last) {
+        return last.error();
+    }
+    lastId_ = last->value_or(0);
+    return std::nullopt;
 }
 
 // A scan that dropped the indexes knows its keys are all the keys only while no other connection
 // has committed since: one of ours makes the indexes again first (and may drop them anew for a
 // first scan of its own), but an older client stores receipts this scan would not know of.
-Status MailStore::BeginTransaction() {
+Status MailStore::SettleIndexes() {
     const bool mayDefer = std::exchange(mayDefer_, false);
     if (deferring_) {
         Result<DeferralMark> mark = ReadDeferralMark();
@@ -413,7 +432,9 @@ Status MailStore::StoreReceipt(const PreparedReceipt& prepared, int64_t fileId,
 }
 
 Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
-    Result<Found> current = FindFile(mail.path);
+    // While deferring, no one else has stored a mail, and each path comes once in a scan (the
+    // index on the path would refuse it a second time).
+    Result<Found> current = deferring_ ? Found{} : FindFile(mail.path);
     if (!current) {
         return current.error();
     }
@@ -444,6 +465,9 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
                                          held, counts)) {
             return failed;
         }
+    }
+    if (Status failed = StoreStaged(counts)) {
+        return failed;
     }
     for (const int64_t receipt : *previous) {
         if (!held.contains(receipt)) {
@@ -497,6 +521,28 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
         }
         textIds[f] = *text;
     }
+    if (deferring_) {
+        // No index holds its key yet, so nothing stored can clash with it: the row waits for
+        // the mail's end, and its key is kept at once (the mail holds no other receipt of it).
+        const int64_t id = ++lastId_;
+        staged_.push_back({.id = id,
+                           .fileId = fileId,
+                           .position = static_cast<int64_t>(r.Number),
+                           .key = key,
+                           .occurrence = prepared.occurrence,
+                           .time = time ? *time : mtimeSeconds,
+                           .approximate = time ? 0 : 1,
+                           .date = r.Date,
+                           .itemId = textIds[0],
+                           .quantity = r.Quantity,
+                           .price = r.Price,
+                           .kind = KindOf(r.OrderType),
+                           .buyerId = textIds[1],
+                           .sellerId = textIds[2],
+                           .locationId = textIds[3]});
+        keys_.Add(digest, id);
+        return std::optional<Stored>(Stored{id, fileId});
+    }
     sqlite::Statement& add = s_->addReceipt;
     // Bound in place: the mail and its prepared receipts outlive this run.
     add.Bind(1, fileId)
@@ -525,6 +571,25 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
         return std::optional<Stored>(Stored{id, fileId});
     }
     return FindReceipt(r.Date, key, prepared.occurrence);  // stored already, by another mail
+}
+
+// Stores the mail's staged receipts in one statement.
+Status MailStore::StoreStaged(StoreCounts& counts) {
+    if (staged_.empty()) {
+        return std::nullopt;
+    }
+    BindStaged(s_->addStaged, 1, staged_);
+    Status failed = s_->addStaged.Run();
+    const int64_t expected = static_cast<int64_t>(staged_.size());
+    staged_.clear();
+    if (failed) {
+        return failed;
+    }
+    if (db_->Changes() != expected) {
+        return Error{"receipts not stored: " + std::to_string(expected - db_->Changes())};
+    }
+    counts.added += expected;
+    return std::nullopt;
 }
 
 Status MailStore::MarkGone(int64_t fileId) {

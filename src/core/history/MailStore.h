@@ -15,6 +15,7 @@
 #include "core/history/BlockHash.h"
 #include "core/history/MailDate.h"
 #include "core/history/Sqlite.h"
+#include "core/history/StagedReceipts.h"
 #include "core/history/StoredKeys.h"
 #include "core/history/TextIds.h"
 #include "core/receipts/ReceiptParser.h"
@@ -106,6 +107,9 @@ private:
     Result<std::optional<Stored>> FindKept(std::string_view date, const BlockKey& key,
                                            int64_t occurrence, uint64_t digest);
     void StopDeferring();
+    Status SettleIndexes();
+    Status ReadLastId();
+    Status StoreStaged(StoreCounts& counts);
     struct DeferralMark {
         int64_t schema = 0;
         int64_t data = 0;  // moves only when another connection commits
@@ -134,6 +138,10 @@ private:
     bool deferring_ = false;  // and they are still missing: the keys stored are in keys_
     DeferralMark droppedAt_;  // the schema and data versions that left them so
     StoredKeys keys_;
+    // While deferring, a mail's new receipts are stored together at its end, their ids given
+    // here: the largest id stored, as of the transaction's start, and counted on.
+    int64_t lastId_ = 0;
+    StagedReceipts staged_;
 };
 
 }  // namespace vendlore
