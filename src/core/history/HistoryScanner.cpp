@@ -223,18 +223,19 @@ public:
 
     // Stores the entry's receipts if it is new or changed. The entry is looked at again now:
     // `ahead`, read a little earlier, is taken only if the file still stands as it did then.
-    void Visit(const std::string& path, MailEntry ahead) {
-        MailEntry mail = StatEntry(path, known_);
-        if (mail.found == MailEntry::Found::Changed) {
-            if (ahead.read && ahead.file.size == mail.file.size &&
-                ahead.file.mtimeNs == mail.file.mtimeNs) {
-                mail = std::move(ahead);
+    void Visit(const std::string& path, MailEntry& ahead) {
+        MailEntry now = StatEntry(path, known_);
+        MailEntry* mail = &now;
+        if (now.found == MailEntry::Found::Changed) {
+            if (ahead.read && ahead.file.size == now.file.size &&
+                ahead.file.mtimeNs == now.file.mtimeNs) {
+                mail = &ahead;
             } else {
-                // Not numbered: the numbers are the reading thread's.
-                ReadContent(mail, days_, nullptr);
+                // Not numbered: the numbers are the reading threads'.
+                ReadContent(now, days_, nullptr);
             }
         }
-        Store(mail, false);
+        Store(*mail, false);
         if (batch_.Due()) {
             Commit();
         }
@@ -286,7 +287,7 @@ private:
                 std::vector<Pending> redo = std::move(pending_);
                 pending_.clear();
                 for (const Pending& p : redo) {
-                    // Not numbered: the numbers are the reading thread's.
+                    // Not numbered: the numbers are the reading threads'.
                     MailEntry again = ReadEntry(p.file.path, known_, days_, nullptr);
                     Store(again, true);
                 }
@@ -327,7 +328,9 @@ void VisitAll(Scanner& scanner, const std::vector<std::string>& paths,
             reader.Stop();
             break;
         }
-        scanner.Visit(paths[done], reader.Next());
+        MailEntry ahead = reader.Next();
+        scanner.Visit(paths[done], ahead);
+        reader.GiveBack(std::move(ahead));
         if (progress) {
             progress(static_cast<int64_t>(done + 1), scanner.report.files);
         }

@@ -36,16 +36,21 @@ private:
     std::deque<std::string> texts_;  // what the slots point into: never moved
 };
 
-// Numbers for the texts met in a scan, 1, 2, ... in the order met: the thread that reads the
-// mails numbers their texts, so that the writing one finds a receipt's texts by number rather
-// than by comparing them, whose bytes the reading thread has in its cache, not the writer.
+// Numbers for the texts met in a scan, `first`, `first + step`, ... in the order met: the
+// threads that read the mails number their texts, so that the writing one finds a receipt's
+// texts by number rather than by comparing them, whose bytes the reading thread has in its
+// cache, not the writer. Each reading thread counts in a lane of its own (its `first`, all
+// with the same `step`): a text met by two of them has two numbers, never one number two texts.
 class TextNumbers {
 public:
+    explicit TextNumbers(uint32_t first = 1, uint32_t step = 1) : next_(first), step_(step) {}
+
     uint32_t Of(std::string_view text);
 
 private:
     TextIds seen_;
-    uint32_t count_ = 0;
+    uint32_t next_;
+    uint32_t step_;
 };
 
 }  // namespace vendlore
