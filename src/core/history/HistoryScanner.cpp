@@ -115,6 +115,11 @@ public:
             }
         }
         Status failed = write();
+        if (!failed && careful) {
+            // Whole or absent on its own: what it staged goes in with it. (Nothing is staged
+            // before a careful file: files go carefully only after a failure undid the staging.)
+            failed = store_->StoreStaged();
+        }
         if (!failed) {
             return careful ? release_.Run() : std::nullopt;
         }
@@ -185,6 +190,7 @@ public:
     }
     ~ScanSettings() {
         copier_.Stop();
+        (void)db_.Execute("PRAGMA temp_store = DEFAULT");
         (void)db_.Execute("PRAGMA cache_size = -2000");
         (void)db_.Execute("PRAGMA wal_autocheckpoint = 1000");
         (void)db_.Execute("PRAGMA wal_checkpoint(PASSIVE)");
@@ -193,6 +199,11 @@ public:
     ScanSettings& operator=(const ScanSettings&) = delete;
 
     LogCopier& copier() { return copier_; }
+
+    // For building indexes after the writes. SQLite sorts in one block of memory while
+    // temporary files are files, and with a memory allocation per entry while they are memory;
+    // what a scan sorts fits the page cache and is sorted in memory either way.
+    void SortInOneBlock() { (void)db_.Execute("PRAGMA temp_store = DEFAULT"); }
 
 private:
     sqlite::Database& db_;
@@ -243,6 +254,7 @@ public:
 
     // Makes the open batch lasting and counts its files; when that fails, none of them stays.
     void Commit() {
+        StoreStaged();
         if (Status failed = batch_.Commit()) {
             for (Pending& p : pending_) {
                 p.file.reason = failed->text;
@@ -269,6 +281,29 @@ private:
         StoreCounts counts;
     };
 
+    // Stores what the batch's files staged, as a write of its own: when that fails, the batch
+    // is undone and its files are written again, each alone.
+    void StoreStaged() {
+        if (!store_.Staged()) {
+            return;
+        }
+        bool lost = false;
+        if (batch_.File(false, lost, [&] { return store_.StoreStaged(); }) && lost) {
+            WriteAgain();
+        }
+    }
+
+    // The files of a batch that was undone, read anew and written each alone.
+    void WriteAgain() {
+        std::vector<Pending> redo = std::move(pending_);
+        pending_.clear();
+        for (const Pending& p : redo) {
+            // Not numbered: the numbers are the reading threads'.
+            MailEntry again = ReadEntry(p.file.path, known_, days_, nullptr);
+            Store(again, true);
+        }
+    }
+
     void Store(MailEntry& mail, bool careful) {
         StoreCounts counts;
         bool lost = false;
@@ -282,15 +317,8 @@ private:
                                            counts);
                    })) {
             if (lost) {
-                // The batch went with it: its files again, read anew, and then this one, each
-                // alone.
-                std::vector<Pending> redo = std::move(pending_);
-                pending_.clear();
-                for (const Pending& p : redo) {
-                    // Not numbered: the numbers are the reading threads'.
-                    MailEntry again = ReadEntry(p.file.path, known_, days_, nullptr);
-                    Store(again, true);
-                }
+                // The batch went with it: its files again, and then this one, each alone.
+                WriteAgain();
                 Store(mail, true);
                 return;
             }
@@ -401,6 +429,7 @@ Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSi
     scanner.report.files = static_cast<int64_t>(names->size());
     const std::vector<std::string> paths = PathsIn(folder, *names);
     VisitAll(scanner, paths, *known, abort, progress);
+    settings.SortInOneBlock();
     const Status built = store->FinishScan();
     ScanReport& report = scanner.report;
     if (report.read > 0 && stored_) {

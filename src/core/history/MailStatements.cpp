@@ -31,13 +31,10 @@ Result<MailStatements> MailStatements::Prepare(sqlite::Database& db) {
          "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
          " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
          " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
-        // Plain INSERT: ids are given, and a row already there under one is an error.
         {&s.addStaged,
-         "INSERT INTO receipts(id, file_id, position, block_hash, occurrence, time, approximate,"
+         "INSERT INTO receipts(file_id, position, block_hash, occurrence, time, approximate,"
          " date, item_id, quantity, price, kind, buyer_id, seller_id, location_id)"
-         " SELECT id, file_id, position, block_hash, occurrence, time, approximate, date,"
-         " item_id, quantity, price, kind, buyer_id, seller_id, location_id"
-         " FROM staged_receipts(?1)"},
+         " SELECT * FROM staged_receipts(?1)"},
         {&s.lastReceiptId, "SELECT max(id) FROM receipts"},
         {&s.findReceipt,
          "SELECT id, file_id FROM receipts WHERE date = ?1 AND block_hash = ?2 AND occurrence = "

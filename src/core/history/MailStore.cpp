@@ -343,6 +343,12 @@ Result<std::optional<MailStore::Stored>> MailStore::FindKept(std::string_view da
     std::optional<Stored> found;
     Status failed;
     keys_.Find(digest, [&](int64_t id) {
+        if (const StagedReceipt* row = staged_.Find(id)) {
+            if (row->key == key && row->occurrence == occurrence && staged_.DateOf(*row) == date) {
+                found = Stored{id, row->fileId};
+            }
+            return found.has_value();
+        }
         sqlite::Statement& query = s_->isReceipt.Bind(1, id)
                                        .BindInPlace(2, date)
                                        .BindBlobInPlace(3, Bytes(key))
@@ -466,8 +472,10 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
             return failed;
         }
     }
-    if (Status failed = StoreStaged(counts)) {
-        return failed;
+    if (staged_.size() >= kStagedRows) {
+        if (Status failed = StoreStaged()) {
+            return failed;
+        }
     }
     for (const int64_t receipt : *previous) {
         if (!held.contains(receipt)) {
@@ -522,24 +530,25 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
         textIds[f] = *text;
     }
     if (deferring_) {
-        // No index holds its key yet, so nothing stored can clash with it: the row waits for
-        // the mail's end, and its key is kept at once (the mail holds no other receipt of it).
+        // No index holds its key, so nothing stored can clash with it: the row waits to be
+        // stored with others, and its key is kept at once.
         const int64_t id = ++lastId_;
-        staged_.push_back({.id = id,
-                           .fileId = fileId,
-                           .position = static_cast<int64_t>(r.Number),
-                           .key = key,
-                           .occurrence = prepared.occurrence,
-                           .time = time ? *time : mtimeSeconds,
-                           .approximate = time ? 0 : 1,
-                           .date = r.Date,
-                           .itemId = textIds[0],
-                           .quantity = r.Quantity,
-                           .price = r.Price,
-                           .kind = KindOf(r.OrderType),
-                           .buyerId = textIds[1],
-                           .sellerId = textIds[2],
-                           .locationId = textIds[3]});
+        staged_.Add({.id = id,
+                     .fileId = fileId,
+                     .position = static_cast<int64_t>(r.Number),
+                     .key = key,
+                     .occurrence = prepared.occurrence,
+                     .time = time ? *time : mtimeSeconds,
+                     .approximate = time ? 0 : 1,
+                     .itemId = textIds[0],
+                     .quantity = r.Quantity,
+                     .price = r.Price,
+                     .kind = KindOf(r.OrderType),
+                     .buyerId = textIds[1],
+                     .sellerId = textIds[2],
+                     .locationId = textIds[3]},
+                    r.Date);
+        ++counts.added;
         keys_.Add(digest, id);
         return std::optional<Stored>(Stored{id, fileId});
     }
@@ -573,22 +582,25 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
     return FindReceipt(r.Date, key, prepared.occurrence);  // stored already, by another mail
 }
 
-// Stores the mail's staged receipts in one statement.
-Status MailStore::StoreStaged(StoreCounts& counts) {
+// Stores the staged receipts in one statement. SQLite gives each new row the id after the
+// largest, in the order inserted, which is what their ids were counted on; the last id given
+// proves it (a row given another would leave it different), and the scan's keys are right.
+// Ids given here would cost SQLite a search of the table for each.
+Status MailStore::StoreStaged() {
     if (staged_.empty()) {
         return std::nullopt;
     }
     BindStaged(s_->addStaged, 1, staged_);
     Status failed = s_->addStaged.Run();
-    const int64_t expected = static_cast<int64_t>(staged_.size());
+    const int64_t count = static_cast<int64_t>(staged_.size());
+    const int64_t lastId = staged_[staged_.size() - 1].id;
     staged_.clear();
     if (failed) {
         return failed;
     }
-    if (db_->Changes() != expected) {
-        return Error{"receipts not stored: " + std::to_string(expected - db_->Changes())};
+    if (db_->Changes() != count || db_->LastInsertId() != lastId) {
+        return Error{"receipts stored under other ids than counted on"};
     }
-    counts.added += expected;
     return std::nullopt;
 }
 

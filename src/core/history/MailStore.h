@@ -85,6 +85,12 @@ public:
     // connection's first scan dropped them, or was killed); a scan that dropped them and finds
     // them made again takes them, which hold its keys and any other connection's.
     Status BeginTransaction();
+    // While the indexes are missing, the receipts of the mails stored are staged, to be stored
+    // many in one statement; at the latest here, to be called before the transaction commits
+    // and after each mail that must be whole or absent on its own. When it fails, the mails
+    // staged are not whole.
+    Status StoreStaged();
+    bool Staged() const { return !staged_.empty(); }
     // Builds the indexes this scan dropped, in a transaction of its own.
     Status FinishScan();
     // Makes the indexes again if they are missing (a first scan was killed), so that a scan
@@ -109,7 +115,6 @@ private:
     void StopDeferring();
     Status SettleIndexes();
     Status ReadLastId();
-    Status StoreStaged(StoreCounts& counts);
     struct DeferralMark {
         int64_t schema = 0;
         int64_t data = 0;  // moves only when another connection commits
@@ -138,8 +143,9 @@ private:
     bool deferring_ = false;  // and they are still missing: the keys stored are in keys_
     DeferralMark droppedAt_;  // the schema and data versions that left them so
     StoredKeys keys_;
-    // While deferring, a mail's new receipts are stored together at its end, their ids given
-    // here: the largest id stored, as of the transaction's start, and counted on.
+    // The receipts staged while deferring, their ids given here: the largest id stored or
+    // staged.
+    static constexpr size_t kStagedRows = 1024;
     int64_t lastId_ = 0;
     StagedReceipts staged_;
 };

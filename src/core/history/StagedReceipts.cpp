@@ -9,11 +9,11 @@ namespace {
 // another type reads as null.
 constexpr const char* kPointerType = "vendlore-staged-receipts";
 
-// The columns in the order of StagedReceipt, then the hidden argument.
+// The receipts table's columns but the id, which SQLite gives, then the hidden argument.
 constexpr const char* kSchema =
-    "CREATE TABLE x(id, file_id, position, block_hash, occurrence, time, approximate, date,"
+    "CREATE TABLE x(file_id, position, block_hash, occurrence, time, approximate, date,"
     " item_id, quantity, price, kind, buyer_id, seller_id, location_id, rows HIDDEN)";
-constexpr int kRowsColumn = 15;
+constexpr int kRowsColumn = 14;
 
 struct Cursor {
     sqlite3_vtab_cursor base;  // first: SQLite hands this pointer back
@@ -96,28 +96,29 @@ int Column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
     const StagedReceipt& r = (*c.rows)[c.next];
     const int64_t* number = nullptr;
     switch (column) {
-        case 0: number = &r.id; break;
-        case 1: number = &r.fileId; break;
-        case 2: number = &r.position; break;
-        case 3:
+        case 0: number = &r.fileId; break;
+        case 1: number = &r.position; break;
+        case 2:
             sqlite3_result_blob(context, r.key.data(), static_cast<int>(r.key.size()),
                                 SQLITE_STATIC);
             return SQLITE_OK;
-        case 4: number = &r.occurrence; break;
-        case 5: number = &r.time; break;
-        case 6: number = &r.approximate; break;
-        case 7:
+        case 3: number = &r.occurrence; break;
+        case 4: number = &r.time; break;
+        case 5: number = &r.approximate; break;
+        case 6: {
+            const std::string_view date = c.rows->DateOf(r);
             // A zero-length text must not come from a null pointer: that gives NULL.
-            sqlite3_result_text(context, r.date.empty() ? "" : r.date.data(),
-                                static_cast<int>(r.date.size()), SQLITE_STATIC);
+            sqlite3_result_text(context, date.empty() ? "" : date.data(),
+                                static_cast<int>(date.size()), SQLITE_STATIC);
             return SQLITE_OK;
-        case 8: number = &r.itemId; break;
-        case 9: number = &r.quantity; break;
-        case 10: number = &r.price; break;
-        case 11: number = &r.kind; break;
-        case 12: number = &r.buyerId; break;
-        case 13: number = &r.sellerId; break;
-        case 14: number = &r.locationId; break;
+        }
+        case 7: number = &r.itemId; break;
+        case 8: number = &r.quantity; break;
+        case 9: number = &r.price; break;
+        case 10: number = &r.kind; break;
+        case 11: number = &r.buyerId; break;
+        case 12: number = &r.sellerId; break;
+        case 13: number = &r.locationId; break;
         default: sqlite3_result_null(context); return SQLITE_OK;
     }
     sqlite3_result_int64(context, *number);
@@ -150,6 +151,25 @@ const sqlite3_module& Module() {
 }
 
 }  // namespace
+
+void StagedReceipts::Add(StagedReceipt row, std::string_view date) {
+    row.dateAt = dates_.size();
+    row.dateSize = date.size();
+    dates_.append(date);
+    rows_.push_back(row);
+}
+
+const StagedReceipt* StagedReceipts::Find(int64_t id) const {
+    if (rows_.empty() || id < rows_.front().id || id > rows_.back().id) {
+        return nullptr;
+    }
+    return &rows_[static_cast<size_t>(id - rows_.front().id)];
+}
+
+void StagedReceipts::clear() {
+    rows_.clear();
+    dates_.clear();
+}
 
 Status RegisterStagedReceipts(sqlite::Database& db) {
     if (sqlite3_create_module(db.get(), "staged_receipts", &Module(), nullptr) != SQLITE_OK) {
