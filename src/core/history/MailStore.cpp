@@ -101,24 +101,30 @@ void MailStore::MarkStale() {
 void MailStore::StopDeferring() {
     deferring_ = false;
     keys_.Clear();
-    staged_.clear();
+    stagedReceipts_.Clear();
+    stagedTexts_.Clear();
+    stagedFiles_.Clear();
 }
 
 Status MailStore::BeginTransaction() {
     if (Status failed = SettleIndexes()) {
         return failed;
     }
-    return deferring_ ? ReadLastId() : std::nullopt;
+    return deferring_ ? ReadLastIds() : std::nullopt;
 }
 
 // Only this scan writes while it defers (see SettleIndexes), so the ids after the largest one
 // stored are free.
-Status MailStore::ReadLastId() {
-    Result<std::optional<int64_t>> last = FirstInt(s_->lastReceiptId);
-    if (!last) {
-        return last.error();
+Status MailStore::ReadLastIds() {
+    for (auto [statement, last] :
+         {std::pair{&s_->lastReceiptId, &lastReceiptId_}, std::pair{&s_->lastTextId, &lastTextId_},
+          std::pair{&s_->lastFileId, &lastFileId_}}) {
+        Result<std::optional<int64_t>> found = FirstInt(*statement);
+        if (!found) {
+            return found.error();
+        }
+        *last = found->value_or(0);
     }
-    lastId_ = last->value_or(0);
     return std::nullopt;
 }
 
@@ -221,6 +227,12 @@ Result<int64_t> MailStore::TextId(std::string_view text, uint64_t hash) {
     if (const std::optional<int64_t> found = texts_.Find(text, hash)) {
         return *found;
     }
+    if (deferring_) {
+        // No one else has stored a text meanwhile, so the table knows every one.
+        stagedTexts_.Add(text, FoldCase(text));
+        texts_.Add(text, hash, ++lastTextId_);
+        return lastTextId_;
+    }
     s_->addText.Bind(1, text).Bind(2, FoldCase(text));
     if (Status failed = s_->addText.Run()) {
         return *failed;
@@ -270,6 +282,10 @@ Result<MailStore::Found> MailStore::FindFile(const std::string& path) {
 
 // The mail's row, new or updated.
 Result<int64_t> MailStore::FileRow(const MailFile& mail, const Found& file) {
+    if (file.id == 0 && deferring_) {
+        stagedFiles_.Add(mail.path, FileNameOf(mail.path), mail.size, mail.mtimeNs);
+        return ++lastFileId_;
+    }
     if (file.id == 0) {
         s_->addFile.Bind(1, mail.path)
             .Bind(2, FileNameOf(mail.path))
@@ -343,8 +359,9 @@ Result<std::optional<MailStore::Stored>> MailStore::FindKept(std::string_view da
     std::optional<Stored> found;
     Status failed;
     keys_.Find(digest, [&](int64_t id) {
-        if (const StagedReceipt* row = staged_.Find(id)) {
-            if (row->key == key && row->occurrence == occurrence && staged_.DateOf(*row) == date) {
+        if (const StagedReceipt* row = stagedReceipts_.Find(id)) {
+            if (row->key == key && row->occurrence == occurrence &&
+                stagedReceipts_.DateOf(*row) == date) {
                 found = Stored{id, row->fileId};
             }
             return found.has_value();
@@ -472,7 +489,7 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
             return failed;
         }
     }
-    if (staged_.size() >= kStagedRows) {
+    if (stagedReceipts_.Count() >= kStagedRows) {
         if (Status failed = StoreStaged()) {
             return failed;
         }
@@ -532,22 +549,22 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
     if (deferring_) {
         // No index holds its key, so nothing stored can clash with it: the row waits to be
         // stored with others, and its key is kept at once.
-        const int64_t id = ++lastId_;
-        staged_.Add({.id = id,
-                     .fileId = fileId,
-                     .position = static_cast<int64_t>(r.Number),
-                     .key = key,
-                     .occurrence = prepared.occurrence,
-                     .time = time ? *time : mtimeSeconds,
-                     .approximate = time ? 0 : 1,
-                     .itemId = textIds[0],
-                     .quantity = r.Quantity,
-                     .price = r.Price,
-                     .kind = KindOf(r.OrderType),
-                     .buyerId = textIds[1],
-                     .sellerId = textIds[2],
-                     .locationId = textIds[3]},
-                    r.Date);
+        const int64_t id = ++lastReceiptId_;
+        stagedReceipts_.Add({.id = id,
+                             .fileId = fileId,
+                             .position = static_cast<int64_t>(r.Number),
+                             .key = key,
+                             .occurrence = prepared.occurrence,
+                             .time = time ? *time : mtimeSeconds,
+                             .approximate = time ? 0 : 1,
+                             .itemId = textIds[0],
+                             .quantity = r.Quantity,
+                             .price = r.Price,
+                             .kind = KindOf(r.OrderType),
+                             .buyerId = textIds[1],
+                             .sellerId = textIds[2],
+                             .locationId = textIds[3]},
+                            r.Date);
         ++counts.added;
         keys_.Add(digest, id);
         return std::optional<Stored>(Stored{id, fileId});
@@ -582,24 +599,35 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
     return FindReceipt(r.Date, key, prepared.occurrence);  // stored already, by another mail
 }
 
-// Stores the staged receipts in one statement. SQLite gives each new row the id after the
-// largest, in the order inserted, which is what their ids were counted on; the last id given
-// proves it (a row given another would leave it different), and the scan's keys are right.
-// Ids given here would cost SQLite a search of the table for each.
 Status MailStore::StoreStaged() {
-    if (staged_.empty()) {
+    Status failed = StoreStagedRows(s_->addStagedTexts, stagedTexts_, lastTextId_);
+    if (!failed) {
+        failed = StoreStagedRows(s_->addStagedFiles, stagedFiles_, lastFileId_);
+    }
+    if (!failed) {
+        failed = StoreStagedRows(s_->addStagedReceipts, stagedReceipts_, lastReceiptId_);
+    }
+    stagedTexts_.Clear();
+    stagedFiles_.Clear();
+    stagedReceipts_.Clear();
+    return failed;
+}
+
+// Stores `rows` in one statement. SQLite gives each new row the id after the largest, in the
+// order inserted, which is what their ids were counted on: the last id given proves it (a row
+// given another would leave it different), and with it the ids kept for them. Ids given here
+// would cost SQLite a search of the table for each.
+Status MailStore::StoreStagedRows(sqlite::Statement& insert, const StagedRows& rows,
+                                  int64_t lastId) {
+    if (rows.Count() == 0) {
         return std::nullopt;
     }
-    BindStaged(s_->addStaged, 1, staged_);
-    Status failed = s_->addStaged.Run();
-    const int64_t count = static_cast<int64_t>(staged_.size());
-    const int64_t lastId = staged_[staged_.size() - 1].id;
-    staged_.clear();
-    if (failed) {
+    BindRows(insert, 1, rows);
+    if (Status failed = insert.Run()) {
         return failed;
     }
-    if (db_->Changes() != count || db_->LastInsertId() != lastId) {
-        return Error{"receipts stored under other ids than counted on"};
+    if (db_->Changes() != static_cast<int64_t>(rows.Count()) || db_->LastInsertId() != lastId) {
+        return Error{"rows stored under other ids than counted on"};
     }
     return std::nullopt;
 }

@@ -15,7 +15,7 @@
 #include "core/history/BlockHash.h"
 #include "core/history/MailDate.h"
 #include "core/history/Sqlite.h"
-#include "core/history/StagedReceipts.h"
+#include "core/history/StagedRows.h"
 #include "core/history/StoredKeys.h"
 #include "core/history/TextIds.h"
 #include "core/receipts/ReceiptParser.h"
@@ -90,7 +90,9 @@ public:
     // and after each mail that must be whole or absent on its own. When it fails, the mails
     // staged are not whole.
     Status StoreStaged();
-    bool Staged() const { return !staged_.empty(); }
+    bool Staged() const {
+        return stagedReceipts_.Count() + stagedFiles_.Count() + stagedTexts_.Count() > 0;
+    }
     // Builds the indexes this scan dropped, in a transaction of its own.
     Status FinishScan();
     // Makes the indexes again if they are missing (a first scan was killed), so that a scan
@@ -114,7 +116,8 @@ private:
                                            int64_t occurrence, uint64_t digest);
     void StopDeferring();
     Status SettleIndexes();
-    Status ReadLastId();
+    Status ReadLastIds();
+    Status StoreStagedRows(sqlite::Statement& insert, const StagedRows& rows, int64_t lastId);
     struct DeferralMark {
         int64_t schema = 0;
         int64_t data = 0;  // moves only when another connection commits
@@ -143,11 +146,14 @@ private:
     bool deferring_ = false;  // and they are still missing: the keys stored are in keys_
     DeferralMark droppedAt_;  // the schema and data versions that left them so
     StoredKeys keys_;
-    // The receipts staged while deferring, their ids given here: the largest id stored or
-    // staged.
+    // The rows staged while deferring, and the largest id stored or staged of each table.
     static constexpr size_t kStagedRows = 1024;
-    int64_t lastId_ = 0;
-    StagedReceipts staged_;
+    StagedReceipts stagedReceipts_;
+    StagedTexts stagedTexts_;
+    StagedFiles stagedFiles_;
+    int64_t lastReceiptId_ = 0;
+    int64_t lastTextId_ = 0;
+    int64_t lastFileId_ = 0;
 };
 
 }  // namespace vendlore
