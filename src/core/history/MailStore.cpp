@@ -477,12 +477,36 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         return failed;
     }
     std::unordered_set<int64_t> held;
+    // What a deferring scan reads of a receipt is asked for ahead: the receipt as prepared and
+    // its date in the mail's bytes, which the reading thread has in its cache, not this one,
+    // and then its key's slot and its texts' ids.
     constexpr size_t kAhead = 4;
-    for (size_t k = 0; k < mail.receipts.size(); ++k) {
-        if (deferring_ && k + kAhead < mail.receipts.size()) {
-            const PreparedReceipt& next = mail.receipts[k + kAhead];
-            keys_.Prefetch(StoredKeys::Digest(next.key, next.occurrence));
+    const auto prefetch = [&](size_t k) {
+        if (!deferring_) {
+            return;
         }
+        if (k + kAhead < mail.receipts.size()) {
+            const char* const bytes = reinterpret_cast<const char*>(&mail.receipts[k + kAhead]);
+            for (size_t line = 0; line < sizeof(PreparedReceipt); line += 64) {
+                __builtin_prefetch(bytes + line);
+            }
+        }
+        if (k < mail.receipts.size()) {
+            const PreparedReceipt& next = mail.receipts[k];
+            keys_.Prefetch(StoredKeys::Digest(next.key, next.occurrence));
+            __builtin_prefetch(next.view.Date.data());
+            for (const uint32_t number : next.textNumbers) {
+                if (number < numberedTexts_.size()) {
+                    __builtin_prefetch(&numberedTexts_[number]);
+                }
+            }
+        }
+    };
+    for (size_t k = 0; k < kAhead; ++k) {
+        prefetch(k);
+    }
+    for (size_t k = 0; k < mail.receipts.size(); ++k) {
+        prefetch(k + kAhead);
         const PreparedReceipt& prepared = mail.receipts[k];
         if (Status failed = StoreReceipt(prepared, *fileId, mail.mtimeSeconds, !previous->empty(),
                                          held, counts)) {
