@@ -1,7 +1,9 @@
 #include "core/history/HistoryScanner.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +26,26 @@ namespace {
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The folder, open for looking its entries up by name: -1 if it could not be opened (then
+// they are looked up by path).
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
 };
 
 // The names of the folder's ".txt" entries (the extension runs from the name's last "."),
@@ -227,15 +249,16 @@ Result<std::unordered_map<std::string, KnownFile>> KnownFiles(const sqlite::Data
 class Scanner {
 public:
     Scanner(MailStore& store, WriteBatch& batch,
-            const std::unordered_map<std::string, KnownFile>& known)
-        : store_(store), batch_(batch), known_(known) {}
+            const std::unordered_map<std::string, KnownFile>& known, const OpenFolder& folder)
+        : store_(store), batch_(batch), known_(known), folder_(folder) {}
 
     ScanReport report;
 
     // Stores the entry's receipts if it is new or changed. The entry is looked at again now:
     // `ahead`, read a little earlier, is taken only if the file still stands as it did then.
-    void Visit(const std::string& path, MailEntry& ahead) {
-        MailEntry now = StatEntry(path, known_);
+    void Visit(const std::string& path, const std::string& name, MailEntry& ahead) {
+        MailEntry now = folder_.fd() >= 0 ? StatEntryIn(folder_.fd(), name.c_str(), path, known_)
+                                          : StatEntry(path, known_);
         MailEntry* mail = &now;
         if (now.found == MailEntry::Found::Changed) {
             if (ahead.read && ahead.file.size == now.file.size &&
@@ -332,6 +355,7 @@ private:
     MailStore& store_;
     WriteBatch& batch_;
     const std::unordered_map<std::string, KnownFile>& known_;
+    const OpenFolder& folder_;
     std::vector<Pending> pending_;
     LocalDays days_;  // for files read on this thread
 };
@@ -345,8 +369,9 @@ std::vector<std::string> PathsIn(const std::string& folder, const std::vector<st
     return paths;
 }
 
-// Visits every path in order until `abort` says stop.
+// Visits every path (of the names) in order until `abort` says stop.
 void VisitAll(Scanner& scanner, const std::vector<std::string>& paths,
+              const std::vector<std::string>& names,
               const std::unordered_map<std::string, KnownFile>& known, const AbortSignal* abort,
               const ScanProgress& progress) {
     MailReader reader(paths, known);
@@ -357,7 +382,7 @@ void VisitAll(Scanner& scanner, const std::vector<std::string>& paths,
             break;
         }
         MailEntry ahead = reader.Next();
-        scanner.Visit(paths[done], ahead);
+        scanner.Visit(paths[done], names[done], ahead);
         reader.GiveBack(std::move(ahead));
         if (progress) {
             progress(static_cast<int64_t>(done + 1), scanner.report.files);
@@ -403,6 +428,7 @@ Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSi
         return Error{store_.readOnly()};  // nothing could be stored, and each file would fail alone
     }
     sqlite::Database& db = store_.db();
+    const OpenFolder opened(folder);
     Result<std::vector<std::string>> names = ListMail(folder);
     if (!names) {
         return names.error();
@@ -425,12 +451,12 @@ Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSi
     } else if (Status made = store->MakeMissingIndexes()) {
         return *made;
     }
-    Scanner scanner{*store, *prepared, *known};
+    Scanner scanner{*store, *prepared, *known, opened};
     scanner.report.files = static_cast<int64_t>(names->size());
     const std::vector<std::string> paths = PathsIn(folder, *names);
-    VisitAll(scanner, paths, *known, abort, progress);
+    VisitAll(scanner, paths, *names, *known, abort, progress);
     settings.SortInOneBlock();
-    const Status built = store->FinishScan();
+    const Status built = store->FinishScan([&] { settings.copier().Nudge(); });
     ScanReport& report = scanner.report;
     if (report.read > 0 && stored_) {
         stored_();

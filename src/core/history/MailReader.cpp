@@ -1,5 +1,6 @@
 #include "core/history/MailReader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,16 +29,21 @@ FileFailure Failure(const std::string& path, std::string reason, const struct st
 
 }  // namespace
 
-// Stats the entry at `path`: a failure, unchanged, or changed and still to be read.
 MailEntry StatEntry(const std::string& path,
                     const std::unordered_map<std::string, KnownFile>& known) {
+    return StatEntryIn(AT_FDCWD, path.c_str(), path, known);
+}
+
+MailEntry StatEntryIn(int folder, const char* name, const std::string& path,
+                      const std::unordered_map<std::string, KnownFile>& known) {
     MailEntry mail;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::fstatat(folder, name, &info, 0) != 0) {
         const int error = errno;
         struct stat link {};
-        mail.file = ::lstat(path.c_str(), &link) == 0 ? Failure(path, std::strerror(error), link)
-                                                      : FileFailure{path, std::strerror(error)};
+        mail.file = ::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) == 0
+                        ? Failure(path, std::strerror(error), link)
+                        : FileFailure{path, std::strerror(error)};
         return mail;
     }
     mail.file = Failure(path, "", info);
@@ -82,9 +88,11 @@ MailEntry ReadEntry(const std::string& path,
 class MailReader::Lane {
 public:
     Lane(const std::vector<std::string>& paths,
-         const std::unordered_map<std::string, KnownFile>& known, size_t first, size_t step)
+         const std::unordered_map<std::string, KnownFile>& known, SharedDays& days, size_t first,
+         size_t step)
         : paths_(paths),
           known_(known),
+          sharedDays_(days),
           first_(first),
           step_(step),
           maxReady_(std::max<size_t>(kMaxReady / step, 1)),
@@ -146,7 +154,7 @@ private:
     }
 
     void Run() {
-        LocalDays days;  // the writer's are its own: none is shared
+        LocalDays days(&sharedDays_);
         std::vector<MailEntry> spent;
         for (size_t k = first_; k < paths_.size(); k += step_) {
             spent.clear();  // freed here, where they were made
@@ -170,6 +178,7 @@ private:
 
     const std::vector<std::string>& paths_;
     const std::unordered_map<std::string, KnownFile>& known_;
+    SharedDays& sharedDays_;
     const size_t first_;
     const size_t step_;
     const size_t maxReady_;
@@ -203,7 +212,7 @@ MailReader::MailReader(const std::vector<std::string>& paths,
     : paths_(paths), known_(known) {
     const size_t threads = std::min(ReadingThreads(), std::max<size_t>(paths.size(), 1));
     for (size_t k = 0; k < threads; ++k) {
-        lanes_.push_back(std::make_unique<Lane>(paths, known, k, threads));
+        lanes_.push_back(std::make_unique<Lane>(paths, known, days_, k, threads));
     }
     for (const std::unique_ptr<Lane>& lane : lanes_) {
         if (!lane->Start()) {
@@ -218,7 +227,7 @@ MailReader::~MailReader() = default;
 MailEntry MailReader::Next() {
     const size_t k = taken_++;
     if (lanes_.empty()) {
-        return ReadEntry(paths_[k], known_, days_, &numbers_);
+        return ReadEntry(paths_[k], known_, ownDays_, &numbers_);
     }
     return lanes_[k % lanes_.size()]->Next();
 }

@@ -34,6 +34,10 @@ struct MailEntry {
 // Stats the entry at `path`: a failure, unchanged, or changed and still to be read.
 MailEntry StatEntry(const std::string& path,
                     const std::unordered_map<std::string, KnownFile>& known);
+// The same for the entry `name` of the folder open as `folder`, whose path is `path`: the
+// kernel looks up one name instead of every folder on the way.
+MailEntry StatEntryIn(int folder, const char* name, const std::string& path,
+                      const std::unordered_map<std::string, KnownFile>& known);
 
 // Reads a changed entry's bytes and prepares its receipts, their texts numbered by `numbers`
 // unless it is null.
@@ -48,7 +52,8 @@ MailEntry ReadEntry(const std::string& path,
 // mail's receipts in one statement. Thread k of n reads the entries k, k + n, ... into a queue
 // of its own, and the writer takes them from the queues in turn. A thread shares nothing with
 // the writer but its queue (behind its mutex) and what neither changes while it runs: the paths
-// and the known files. When no thread can be started, the entries are read when asked for.
+// and the known files; with the other threads, the days worked out (behind their mutex). When
+// no thread can be started, the entries are read when asked for.
 class MailReader {
 public:
     MailReader(const std::vector<std::string>& paths,
@@ -72,9 +77,10 @@ private:
 
     const std::vector<std::string>& paths_;
     const std::unordered_map<std::string, KnownFile>& known_;
+    SharedDays days_;                           // the threads', before them: they use it
     std::vector<std::unique_ptr<Lane>> lanes_;  // empty: no thread could be started
     size_t taken_ = 0;                          // entries handed out so far
-    LocalDays days_;                            // without threads only
+    LocalDays ownDays_;                         // without threads only
     TextNumbers numbers_;                       // without threads only
 };
 

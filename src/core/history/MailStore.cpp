@@ -1,7 +1,7 @@
 #include "core/history/MailStore.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -43,6 +43,60 @@ int64_t OldOccurrence(int64_t occurrence) {
     return -1 - occurrence;
 }
 
+// How many receipts before each in the mail have its key: by sorting, with no allocation per
+// receipt and no search that grows with the mail.
+void CountOccurrences(std::vector<PreparedReceipt>& prepared) {
+    std::vector<uint32_t> order(prepared.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = static_cast<uint32_t>(k);
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return prepared[a].key != prepared[b].key ? prepared[a].key < prepared[b].key : a < b;
+    });
+    for (size_t k = 1; k < order.size(); ++k) {
+        PreparedReceipt& now = prepared[order[k]];
+        const PreparedReceipt& before = prepared[order[k - 1]];
+        if (now.key == before.key) {
+            now.occurrence = before.occurrence + 1;
+        }
+    }
+}
+
+// The receipt's texts: item, buyer, seller, location.
+std::array<std::string_view, 4> TextsOf(const ReceiptView& r) {
+    return {r.Item, r.Buyer, r.Seller, r.Location};
+}
+
+// Numbers the receipts' texts, each text's slot asked for a few receipts ahead: the texts of
+// one receipt lie all over the table.
+void NumberTexts(std::vector<PreparedReceipt>& prepared, TextNumbers& numbers) {
+    constexpr size_t kAhead = 4;
+    using Hashes = std::array<uint64_t, 4>;
+    const auto hashesOf = [&](size_t k) {
+        Hashes hashes{};
+        const std::array<std::string_view, 4> texts = TextsOf(prepared[k].view);
+        for (size_t f = 0; f < texts.size(); ++f) {
+            hashes[f] = TextIds::Hash(texts[f]);
+            numbers.Prefetch(hashes[f]);
+        }
+        return hashes;
+    };
+    std::array<Hashes, kAhead> ahead{};  // of the receipts k to k + kAhead - 1, by k % kAhead
+    for (size_t k = 0; k < std::min(kAhead, prepared.size()); ++k) {
+        ahead[k] = hashesOf(k);
+    }
+    for (size_t k = 0; k < prepared.size(); ++k) {
+        const Hashes hashes = ahead[k % kAhead];
+        if (k + kAhead < prepared.size()) {
+            ahead[k % kAhead] = hashesOf(k + kAhead);
+        }
+        const std::array<std::string_view, 4> texts = TextsOf(prepared[k].view);
+        for (size_t f = 0; f < texts.size(); ++f) {
+            prepared[k].textNumbers[f] = numbers.Of(texts[f], hashes[f]);
+        }
+    }
+}
+
 }  // namespace
 
 std::string_view FileNameOf(std::string_view path) {
@@ -55,16 +109,13 @@ std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& d
     const MailReceipts receipts = FindReceipts(mail);
     std::vector<PreparedReceipt> prepared;
     prepared.reserve(receipts.size());
-    std::map<BlockKey, int64_t> seen;
     for (size_t k = 0; k < receipts.size(); ++k) {
         const ReceiptView r = receipts[k];
-        const BlockKey key = BlockHash(r.Raw);
-        std::array<uint32_t, 4> textNumbers = {};
-        if (numbers != nullptr) {
-            textNumbers = {numbers->Of(r.Item), numbers->Of(r.Buyer), numbers->Of(r.Seller),
-                           numbers->Of(r.Location)};
-        }
-        prepared.push_back({r, textNumbers, key, seen[key]++, ReadMailDate(r.Date, days)});
+        prepared.push_back({r, {}, BlockHash(r.Raw), 0, ReadMailDate(r.Date, days)});
+    }
+    CountOccurrences(prepared);
+    if (numbers != nullptr) {
+        NumberTexts(prepared, *numbers);
     }
     return prepared;
 }
@@ -194,13 +245,21 @@ Status MailStore::MakeMissingIndexes() {
                  : sqlite::InTransaction(*db_, [&] { return MakeReceiptIndexes(*db_); });
 }
 
-Status MailStore::FinishScan() {
+Status MailStore::FinishScan(const std::function<void()>& committed) {
     if (!dropped_) {
         return std::nullopt;
     }
     dropped_ = false;
     StopDeferring();
-    return sqlite::InTransaction(*db_, [&] { return MakeReceiptIndexes(*db_); });
+    for (const std::string_view sql : ReceiptIndexStatements()) {
+        if (Status failed = sqlite::InTransaction(*db_, [&] { return db_->Execute(sql); })) {
+            return failed;
+        }
+        if (committed) {
+            committed();
+        }
+    }
+    return std::nullopt;
 }
 
 Status MailStore::LoadTexts() {
@@ -562,8 +621,8 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
         }
     }
     int64_t textIds[4] = {};
-    const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
-    for (size_t f = 0; f < 4; ++f) {
+    const std::array<std::string_view, 4> fields = TextsOf(r);
+    for (size_t f = 0; f < fields.size(); ++f) {
         Result<int64_t> text = NumberedTextId(fields[f], prepared.textNumbers[f]);
         if (!text) {
             return text.error();

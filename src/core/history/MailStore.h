@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -93,8 +94,10 @@ public:
     bool Staged() const {
         return stagedReceipts_.Count() + stagedFiles_.Count() + stagedTexts_.Count() > 0;
     }
-    // Builds the indexes this scan dropped, in a transaction of its own.
-    Status FinishScan();
+    // Builds the indexes this scan dropped, each in a transaction of its own, and calls
+    // `committed` after each: what one commits can be copied into the file while the next is
+    // built.
+    Status FinishScan(const std::function<void()>& committed = {});
     // Makes the indexes again if they are missing (a first scan was killed), so that a scan
     // that finds nothing to store still leaves them whole.
     Status MakeMissingIndexes();

@@ -39,8 +39,7 @@ void TextIds::Add(std::string_view text, uint64_t hash, int64_t id) {
     ++used_;
 }
 
-uint32_t TextNumbers::Of(std::string_view text) {
-    const uint64_t hash = TextIds::Hash(text);
+uint32_t TextNumbers::Of(std::string_view text, uint64_t hash) {
     if (const std::optional<int64_t> known = seen_.Find(text, hash)) {
         return static_cast<uint32_t>(*known);
     }

@@ -17,6 +17,13 @@ public:
     static uint64_t Hash(std::string_view text);
 
     std::optional<int64_t> Find(std::string_view text, uint64_t hash) const;
+    // Asks the processor for the slot of `hash` ahead of a Find: the slots of a few thousand
+    // texts fill more than its nearest caches.
+    void Prefetch(uint64_t hash) const {
+        if (!slots_.empty()) {
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        }
+    }
     // `text` must not be in the table yet.
     void Add(std::string_view text, uint64_t hash, int64_t id);
     void Clear();
@@ -45,7 +52,10 @@ class TextNumbers {
 public:
     explicit TextNumbers(uint32_t first = 1, uint32_t step = 1) : next_(first), step_(step) {}
 
-    uint32_t Of(std::string_view text);
+    uint32_t Of(std::string_view text) { return Of(text, TextIds::Hash(text)); }
+    // The same with the text's TextIds::Hash, which may be worked out ahead to Prefetch() it.
+    uint32_t Of(std::string_view text, uint64_t hash);
+    void Prefetch(uint64_t hash) const { seen_.Prefetch(hash); }
 
 private:
     TextIds seen_;
