@@ -195,14 +195,6 @@ void StagedReceipts::Give(size_t row, int column, sqlite3_context* context) cons
     sqlite3_result_int64(context, *number);
 }
 
-void StagedTexts::Add(std::string_view text, std::string folded) {
-    rows_.push_back({std::string(text), std::move(folded)});
-}
-
-void StagedTexts::Clear() {
-    rows_.clear();
-}
-
 void StagedTexts::Give(size_t row, int column, sqlite3_context* context) const {
     switch (column) {
         case 0: GiveText(context, rows_[row].text); return;
@@ -211,16 +203,8 @@ void StagedTexts::Give(size_t row, int column, sqlite3_context* context) const {
     }
 }
 
-void StagedFiles::Add(std::string_view path, std::string_view name, int64_t size, int64_t mtimeNs) {
-    rows_.push_back({std::string(path), std::string(name), size, mtimeNs});
-}
-
-void StagedFiles::Clear() {
-    rows_.clear();
-}
-
 void StagedFiles::Give(size_t row, int column, sqlite3_context* context) const {
-    const Row& r = rows_[row];
+    const StagedFile& r = rows_[row];
     switch (column) {
         case 0: GiveText(context, r.path); return;
         case 1: GiveText(context, r.name); return;

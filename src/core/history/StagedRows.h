@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Error.h"
@@ -84,44 +85,50 @@ private:
     std::string dates_;
 };
 
-// Rows of texts: the texts table's columns but the id.
-class StagedTexts final : public StagedRows {
+// Staged rows of one kind, kept in order.
+template <typename Row>
+class StagedList : public StagedRows {
 public:
-    static constexpr const char* kColumns = "text, folded";
-
-    void Add(std::string_view text, std::string folded);
-    void Clear();
-
     size_t Count() const override { return rows_.size(); }
-    void Give(size_t row, int column, sqlite3_context* context) const override;
+    void Clear() { rows_.clear(); }
 
-private:
-    struct Row {
-        std::string text;
-        std::string folded;
-    };
+protected:
+    ~StagedList() = default;
     std::vector<Row> rows_;
 };
 
+struct StagedText {
+    std::string text;
+    std::string folded;
+};
+
+// Rows of texts: the texts table's columns but the id.
+class StagedTexts final : public StagedList<StagedText> {
+public:
+    static constexpr const char* kColumns = "text, folded";
+
+    void Add(std::string_view text, std::string folded) {
+        rows_.push_back({std::string(text), std::move(folded)});
+    }
+    void Give(size_t row, int column, sqlite3_context* context) const override;
+};
+
+struct StagedFile {
+    std::string path;
+    std::string name;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+};
+
 // Rows of files: the files table's columns but the id and whether the mail is gone.
-class StagedFiles final : public StagedRows {
+class StagedFiles final : public StagedList<StagedFile> {
 public:
     static constexpr const char* kColumns = "path, name, size, mtime_ns";
 
-    void Add(std::string_view path, std::string_view name, int64_t size, int64_t mtimeNs);
-    void Clear();
-
-    size_t Count() const override { return rows_.size(); }
+    void Add(std::string_view path, std::string_view name, int64_t size, int64_t mtimeNs) {
+        rows_.push_back({std::string(path), std::string(name), size, mtimeNs});
+    }
     void Give(size_t row, int column, sqlite3_context* context) const override;
-
-private:
-    struct Row {
-        std::string path;
-        std::string name;
-        int64_t size = 0;
-        int64_t mtimeNs = 0;
-    };
-    std::vector<Row> rows_;
 };
 
 }  // namespace vendlore
