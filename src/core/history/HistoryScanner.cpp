@@ -100,6 +100,11 @@ public:
             }
         }
         Status failed = write();
+        if (!failed && careful) {
+            // Whole or absent on its own: what it staged goes in with it. (Nothing is staged
+            // before a careful file: files go carefully only after a failure undid the staging.)
+            failed = store_->StoreStaged();
+        }
         if (!failed) {
             return careful ? release_.Run() : std::nullopt;
         }
@@ -170,6 +175,7 @@ public:
     }
     ~ScanSettings() {
         copier_.Stop();
+        (void)db_.Execute("PRAGMA temp_store = DEFAULT");
         (void)db_.Execute("PRAGMA cache_size = -2000");
         (void)db_.Execute("PRAGMA wal_autocheckpoint = 1000");
         (void)db_.Execute("PRAGMA wal_checkpoint(PASSIVE)");
@@ -178,6 +184,11 @@ public:
     ScanSettings& operator=(const ScanSettings&) = delete;
 
     LogCopier& copier() { return copier_; }
+
+    // For building indexes after the writes. SQLite sorts in one block of memory while
+    // temporary files are files, and with a memory allocation per entry while they are memory;
+    // what a scan sorts fits the page cache and is sorted in memory either way.
+    void SortInOneBlock() { (void)db_.Execute("PRAGMA temp_store = DEFAULT"); }
 
 private:
     sqlite::Database& db_;
@@ -213,18 +224,19 @@ public:
 
     // Stores the entry's receipts if it is new or changed. The entry is looked at again now:
     // `ahead`, read a little earlier, is taken only if the file still stands as it did then.
-    void Visit(const std::string& path, MailEntry ahead) {
-        MailEntry mail = StatEntry(path, known_);
-        if (mail.found == MailEntry::Found::Changed) {
-            if (ahead.read && ahead.file.size == mail.file.size &&
-                ahead.file.mtimeNs == mail.file.mtimeNs) {
-                mail = std::move(ahead);
+    void Visit(const std::string& path, MailEntry& ahead) {
+        MailEntry now = StatEntry(path, known_);
+        MailEntry* mail = &now;
+        if (now.found == MailEntry::Found::Changed) {
+            if (ahead.read && ahead.file.size == now.file.size &&
+                ahead.file.mtimeNs == now.file.mtimeNs) {
+                mail = &ahead;
             } else {
-                // Not numbered: the numbers are the reading thread's.
-                ReadContent(mail, days_, nullptr);
+                // Not numbered: the numbers are the reading threads'.
+                ReadContent(now, days_, nullptr);
             }
         }
-        Store(mail, false);
+        Store(*mail, false);
         if (batch_.Due()) {
             Commit();
         }
@@ -232,6 +244,7 @@ public:
 
     // Makes the open batch lasting and counts its files; when that fails, none of them stays.
     void Commit() {
+        StoreStaged();
         if (Status failed = batch_.Commit()) {
             for (Pending& p : pending_) {
                 p.file.reason = failed->text;
@@ -258,6 +271,29 @@ private:
         StoreCounts counts;
     };
 
+    // Stores what the batch's files staged, as a write of its own: when that fails, the batch
+    // is undone and its files are written again, each alone.
+    void StoreStaged() {
+        if (!store_.Staged()) {
+            return;
+        }
+        bool lost = false;
+        if (batch_.File(false, lost, [&] { return store_.StoreStaged(); }) && lost) {
+            WriteAgain();
+        }
+    }
+
+    // The files of a batch that was undone, read anew and written each alone.
+    void WriteAgain() {
+        std::vector<Pending> redo = std::move(pending_);
+        pending_.clear();
+        for (const Pending& p : redo) {
+            // Not numbered: the numbers are the reading threads'.
+            MailEntry again = ReadEntry(p.file.path, known_, days_, nullptr);
+            Store(again, true);
+        }
+    }
+
     void Store(MailEntry& mail, bool careful) {
         StoreCounts counts;
         bool lost = false;
@@ -271,15 +307,8 @@ private:
                                            counts);
                    })) {
             if (lost) {
-                // The batch went with it: its files again, read anew, and then this one, each
-                // alone.
-                std::vector<Pending> redo = std::move(pending_);
-                pending_.clear();
-                for (const Pending& p : redo) {
-                    // Not numbered: the numbers are the reading thread's.
-                    MailEntry again = ReadEntry(p.file.path, known_, days_, nullptr);
-                    Store(again, true);
-                }
+                // The batch went with it: its files again, and then this one, each alone.
+                WriteAgain();
                 Store(mail, true);
                 return;
             }
@@ -317,7 +346,9 @@ void VisitAll(Scanner& scanner, const std::vector<std::string>& paths,
             reader.Stop();
             break;
         }
-        scanner.Visit(paths[done], reader.Next());
+        MailEntry ahead = reader.Next();
+        scanner.Visit(paths[done], ahead);
+        reader.GiveBack(std::move(ahead));
         if (progress) {
             progress(static_cast<int64_t>(done + 1), scanner.report.files);
         }
@@ -392,7 +423,8 @@ Result<ScanReport> HistoryScanner::Scan(const std::string& folder, const AbortSi
     scanner.report.files = static_cast<int64_t>(names->size());
     const std::vector<std::string> paths = PathsIn(folder, *names);
     VisitAll(scanner, paths, *known, abort, progress);
-    const Status built = store->FinishScan();
+    settings.SortInOneBlock();
+    const Status built = store->FinishScan([&] { settings.copier().Nudge(); });
     ScanReport& report = scanner.report;
     if (report.read > 0 && stored_) {
         stored_();

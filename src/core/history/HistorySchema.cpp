@@ -95,10 +95,12 @@ constexpr std::array<std::string_view, 3> kMigrations = {
 
 static_assert(kMigrations.size() == static_cast<size_t>(kSchemaVersion));
 
-// As the last step left them (and so they are stored: SQLite keeps no "IF NOT EXISTS").
-constexpr std::string_view kMakeReceiptIndexes =
-    "CREATE UNIQUE INDEX IF NOT EXISTS receipts_by_block ON receipts(date, block_hash, occurrence);"
-    "CREATE INDEX IF NOT EXISTS receipts_by_file ON receipts(file_id);";
+// As the last step left them (and so they are stored: SQLite keeps no "IF NOT EXISTS"), the
+// larger first.
+constexpr std::array<std::string_view, 2> kMakeReceiptIndexes = {
+    "CREATE UNIQUE INDEX IF NOT EXISTS receipts_by_block ON receipts(date, block_hash, occurrence)",
+    "CREATE INDEX IF NOT EXISTS receipts_by_file ON receipts(file_id)",
+};
 constexpr std::string_view kDropReceiptIndexes =
     "DROP INDEX receipts_by_block; DROP INDEX receipts_by_file;";
 constexpr std::string_view kCountReceiptIndexes =
@@ -108,7 +110,16 @@ constexpr std::string_view kCountReceiptIndexes =
 }  // namespace
 
 Status MakeReceiptIndexes(sqlite::Database& db) {
-    return db.Execute(kMakeReceiptIndexes);
+    for (const std::string_view sql : kMakeReceiptIndexes) {
+        if (Status failed = db.Execute(sql)) {
+            return failed;
+        }
+    }
+    return std::nullopt;
+}
+
+std::span<const std::string_view> ReceiptIndexStatements() {
+    return kMakeReceiptIndexes;
 }
 
 Status DropReceiptIndexes(sqlite::Database& db) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/Error.h"
@@ -31,6 +32,8 @@ std::string_view SchemaStep(int64_t step);
 // The receipts' indexes that a scan keeps up as it stores, which a first scan builds once at its
 // end instead (see MailStore): each is made again by any writer that finds it missing.
 Status MakeReceiptIndexes(sqlite::Database& db);
+// The statements that make them, one for each.
+std::span<const std::string_view> ReceiptIndexStatements();
 Status DropReceiptIndexes(sqlite::Database& db);
 Result<bool> ReceiptIndexesMade(sqlite::Database& db);
 

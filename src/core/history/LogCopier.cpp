@@ -55,6 +55,12 @@ void LogCopier::Run() {
                 return;
             }
             db_ = std::move(*opened);
+            // A connection finds the log only once it has read from the file: until then a
+            // checkpoint takes the file for one without a log and copies nothing.
+            if (db_.Execute("SELECT count(*) FROM sqlite_schema")) {
+                db_.Close();  // tried again after the next commit
+                continue;
+            }
         }
         // What cannot be copied now (a reader still needs it) is copied after a later commit.
         sqlite3_wal_checkpoint_v2(db_.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

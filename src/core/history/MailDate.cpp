@@ -346,13 +346,31 @@ std::optional<int64_t> ReadMailDate(std::string_view text, LocalDays& days) {
     return *midnight + c->hour * 3600 + c->minute * 60 + c->second;
 }
 
-std::optional<int64_t> LocalDays::Midnight(int year, int month, int day) {
-    const int32_t key = (year * 16 + month) * 32 + day;
+std::optional<int64_t> SharedDays::Midnight(int year, int month, int day) {
+    const std::lock_guard lock(mutex_);
+    const int32_t key = LocalDays::Key(year, month, day);
     auto found = days_.find(key);
     if (found == days_.end()) {
-        found = days_.emplace(key, Compute(year, month, day)).first;
+        found = days_.emplace(key, LocalDays::Compute(year, month, day)).first;
     }
     return found->second;
+}
+
+std::optional<int64_t> LocalDays::Midnight(int year, int month, int day) {
+    const int32_t key = Key(year, month, day);
+    if (key == lastKey_) {
+        return last_;
+    }
+    auto found = days_.find(key);
+    if (found == days_.end()) {
+        found = days_
+                    .emplace(key, shared_ != nullptr ? shared_->Midnight(year, month, day)
+                                                     : Compute(year, month, day))
+                    .first;
+    }
+    lastKey_ = key;
+    last_ = found->second;
+    return last_;
 }
 
 std::optional<int64_t> LocalDays::Compute(int year, int month, int day) {

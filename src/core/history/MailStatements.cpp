@@ -3,11 +3,20 @@
 #include <string_view>
 #include <utility>
 
+#include "core/history/StagedRows.h"
+
 namespace vendlore {
 
 Result<MailStatements> MailStatements::Prepare(sqlite::Database& db) {
+    for (const auto& [name, columns] : {std::pair{"staged_receipts", StagedReceipts::kColumns},
+                                        std::pair{"staged_texts", StagedTexts::kColumns},
+                                        std::pair{"staged_files", StagedFiles::kColumns}}) {
+        if (Status failed = RegisterStagedTable(db, name, columns)) {
+            return *failed;
+        }
+    }
     MailStatements s;
-    const std::pair<sqlite::Statement*, std::string_view> all[] = {
+    const std::pair<sqlite::Statement*, std::string> all[] = {
         {&s.findFile, "SELECT id, size, mtime_ns FROM files WHERE path = ?1 AND gone = 0"},
         {&s.addFile,
          "INSERT INTO files(path, name, size, mtime_ns, folder_id) VALUES (?1, ?2, ?3, ?4, ?5)"},
@@ -27,6 +36,15 @@ Result<MailStatements> MailStatements::Prepare(sqlite::Database& db) {
          "INSERT OR IGNORE INTO receipts(file_id, position, block_hash, occurrence, time,"
          " approximate, date, item_id, quantity, price, kind, buyer_id, seller_id,"
          " location_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
+        {&s.addStagedReceipts, std::string("INSERT INTO receipts(") + StagedReceipts::kColumns +
+                                   ") SELECT * FROM staged_receipts(?1)"},
+        {&s.addStagedTexts, std::string("INSERT INTO texts(") + StagedTexts::kColumns +
+                                ") SELECT * FROM staged_texts(?1)"},
+        {&s.addStagedFiles, std::string("INSERT INTO files(") + StagedFiles::kColumns +
+                                ") SELECT * FROM staged_files(?1)"},
+        {&s.lastReceiptId, "SELECT max(id) FROM receipts"},
+        {&s.lastTextId, "SELECT max(id) FROM texts"},
+        {&s.lastFileId, "SELECT max(id) FROM files"},
         {&s.findReceipt,
          "SELECT id, file_id FROM receipts WHERE date = ?1 AND block_hash = ?2 AND occurrence = "
          "?3"},

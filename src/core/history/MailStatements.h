@@ -19,6 +19,13 @@ struct MailStatements {
     sqlite::Statement nextHolder;
     sqlite::Statement dropLink;
     sqlite::Statement addReceipt;
+    // For a scan that stages its rows (see StagedRows).
+    sqlite::Statement addStagedReceipts;
+    sqlite::Statement addStagedTexts;
+    sqlite::Statement addStagedFiles;
+    sqlite::Statement lastReceiptId;
+    sqlite::Statement lastTextId;
+    sqlite::Statement lastFileId;
     sqlite::Statement findReceipt;
     sqlite::Statement isReceipt;
     sqlite::Statement anyReceipt;

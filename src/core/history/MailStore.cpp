@@ -1,7 +1,7 @@
 #include "core/history/MailStore.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -43,6 +43,60 @@ int64_t OldOccurrence(int64_t occurrence) {
     return -1 - occurrence;
 }
 
+// How many receipts before each in the mail have its key: by sorting, with no allocation per
+// receipt and no search that grows with the mail.
+void CountOccurrences(std::vector<PreparedReceipt>& prepared) {
+    std::vector<uint32_t> order(prepared.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = static_cast<uint32_t>(k);
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return prepared[a].key != prepared[b].key ? prepared[a].key < prepared[b].key : a < b;
+    });
+    for (size_t k = 1; k < order.size(); ++k) {
+        PreparedReceipt& now = prepared[order[k]];
+        const PreparedReceipt& before = prepared[order[k - 1]];
+        if (now.key == before.key) {
+            now.occurrence = before.occurrence + 1;
+        }
+    }
+}
+
+// The receipt's texts: item, buyer, seller, location.
+std::array<std::string_view, 4> TextsOf(const ReceiptView& r) {
+    return {r.Item, r.Buyer, r.Seller, r.Location};
+}
+
+// Numbers the receipts' texts, each text's slot asked for a few receipts ahead: the texts of
+// one receipt lie all over the table.
+void NumberTexts(std::vector<PreparedReceipt>& prepared, TextNumbers& numbers) {
+    constexpr size_t kAhead = 4;
+    using Hashes = std::array<uint64_t, 4>;
+    const auto hashesOf = [&](size_t k) {
+        Hashes hashes{};
+        const std::array<std::string_view, 4> texts = TextsOf(prepared[k].view);
+        for (size_t f = 0; f < texts.size(); ++f) {
+            hashes[f] = TextIds::Hash(texts[f]);
+            numbers.Prefetch(hashes[f]);
+        }
+        return hashes;
+    };
+    std::array<Hashes, kAhead> ahead{};  // of the receipts k to k + kAhead - 1, by k % kAhead
+    for (size_t k = 0; k < std::min(kAhead, prepared.size()); ++k) {
+        ahead[k] = hashesOf(k);
+    }
+    for (size_t k = 0; k < prepared.size(); ++k) {
+        const Hashes hashes = ahead[k % kAhead];
+        if (k + kAhead < prepared.size()) {
+            ahead[k % kAhead] = hashesOf(k + kAhead);
+        }
+        const std::array<std::string_view, 4> texts = TextsOf(prepared[k].view);
+        for (size_t f = 0; f < texts.size(); ++f) {
+            prepared[k].textNumbers[f] = numbers.Of(texts[f], hashes[f]);
+        }
+    }
+}
+
 }  // namespace
 
 std::string_view FileNameOf(std::string_view path) {
@@ -55,16 +109,13 @@ std::vector<PreparedReceipt> PrepareReceipts(std::string_view mail, LocalDays& d
     const MailReceipts receipts = FindReceipts(mail);
     std::vector<PreparedReceipt> prepared;
     prepared.reserve(receipts.size());
-    std::map<BlockKey, int64_t> seen;
     for (size_t k = 0; k < receipts.size(); ++k) {
         const ReceiptView r = receipts[k];
-        const BlockKey key = BlockHash(r.Raw);
-        std::array<uint32_t, 4> textNumbers = {};
-        if (numbers != nullptr) {
-            textNumbers = {numbers->Of(r.Item), numbers->Of(r.Buyer), numbers->Of(r.Seller),
-                           numbers->Of(r.Location)};
-        }
-        prepared.push_back({r, textNumbers, key, seen[key]++, ReadMailDate(r.Date, days)});
+        prepared.push_back({r, {}, BlockHash(r.Raw), 0, ReadMailDate(r.Date, days)});
+    }
+    CountOccurrences(prepared);
+    if (numbers != nullptr) {
+        NumberTexts(prepared, *numbers);
     }
     return prepared;
 }
@@ -102,12 +153,37 @@ void MailStore::MarkStale() {
 void MailStore::StopDeferring() {
     deferring_ = false;
     keys_.Clear();
+    stagedReceipts_.Clear();
+    stagedTexts_.Clear();
+    stagedFiles_.Clear();
+}
+
+Status MailStore::BeginTransaction() {
+    if (Status failed = SettleIndexes()) {
+        return failed;
+    }
+    return deferring_ ? ReadLastIds() : std::nullopt;
+}
+
+// Only this scan writes while it defers (see SettleIndexes), so the ids after the largest one
+// stored are free.
+Status MailStore::ReadLastIds() {
+    for (auto [statement, last] :
+         {std::pair{&s_->lastReceiptId, &lastReceiptId_}, std::pair{&s_->lastTextId, &lastTextId_},
+          std::pair{&s_->lastFileId, &lastFileId_}}) {
+        Result<std::optional<int64_t>> found = FirstInt(*statement);
+        if (!found) {
+            return found.error();
+        }
+        *last = found->value_or(0);
+    }
+    return std::nullopt;
 }
 
 // A scan that dropped the indexes knows its keys are all the keys only while no other connection
 // has committed since: one of ours makes the indexes again first (and may drop them anew for a
 // first scan of its own), but an older client stores receipts this scan would not know of.
-Status MailStore::BeginTransaction() {
+Status MailStore::SettleIndexes() {
     const bool mayDefer = std::exchange(mayDefer_, false);
     if (deferring_) {
         Result<DeferralMark> mark = ReadDeferralMark();
@@ -170,13 +246,21 @@ Status MailStore::MakeMissingIndexes() {
                  : sqlite::InTransaction(*db_, [&] { return MakeReceiptIndexes(*db_); });
 }
 
-Status MailStore::FinishScan() {
+Status MailStore::FinishScan(const std::function<void()>& committed) {
     if (!dropped_) {
         return std::nullopt;
     }
     dropped_ = false;
     StopDeferring();
-    return sqlite::InTransaction(*db_, [&] { return MakeReceiptIndexes(*db_); });
+    for (const std::string_view sql : ReceiptIndexStatements()) {
+        if (Status failed = sqlite::InTransaction(*db_, [&] { return db_->Execute(sql); })) {
+            return failed;
+        }
+        if (committed) {
+            committed();
+        }
+    }
+    return std::nullopt;
 }
 
 Status MailStore::LoadTexts() {
@@ -202,6 +286,12 @@ Result<int64_t> MailStore::TextId(std::string_view text, uint64_t hash) {
     }
     if (const std::optional<int64_t> found = texts_.Find(text, hash)) {
         return *found;
+    }
+    if (deferring_) {
+        // No one else has stored a text meanwhile, so the table knows every one.
+        stagedTexts_.Add(text, FoldCase(text));
+        texts_.Add(text, hash, ++lastTextId_);
+        return lastTextId_;
     }
     s_->addText.Bind(1, text).Bind(2, FoldCase(text));
     if (Status failed = s_->addText.Run()) {
@@ -252,6 +342,10 @@ Result<MailStore::Found> MailStore::FindFile(const std::string& path) {
 
 // The mail's row, new or updated.
 Result<int64_t> MailStore::FileRow(const MailFile& mail, const Found& file) {
+    if (file.id == 0 && deferring_) {
+        stagedFiles_.Add(mail.path, FileNameOf(mail.path), mail.size, mail.mtimeNs, folderId_);
+        return ++lastFileId_;
+    }
     if (file.id == 0) {
         s_->addFile.Bind(1, mail.path)
             .Bind(2, FileNameOf(mail.path))
@@ -326,6 +420,13 @@ Result<std::optional<MailStore::Stored>> MailStore::FindKept(std::string_view da
     std::optional<Stored> found;
     Status failed;
     keys_.Find(digest, [&](int64_t id) {
+        if (const StagedReceipt* row = stagedReceipts_.Find(id)) {
+            if (row->key == key && row->occurrence == occurrence &&
+                stagedReceipts_.DateOf(*row) == date) {
+                found = Stored{id, row->fileId};
+            }
+            return found.has_value();
+        }
         sqlite::Statement& query = s_->isReceipt.Bind(1, id)
                                        .BindInPlace(2, date)
                                        .BindBlobInPlace(3, Bytes(key))
@@ -415,7 +516,9 @@ Status MailStore::StoreReceipt(const PreparedReceipt& prepared, int64_t fileId,
 }
 
 Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
-    Result<Found> current = FindFile(mail.path);
+    // While deferring, no one else has stored a mail, and each path comes once in a scan (the
+    // index on the path would refuse it a second time).
+    Result<Found> current = deferring_ ? Found{} : FindFile(mail.path);
     if (!current) {
         return current.error();
     }
@@ -435,15 +538,44 @@ Status MailStore::Store(const MailFile& mail, StoreCounts& counts) {
         return failed;
     }
     std::unordered_set<int64_t> held;
+    // What a deferring scan reads of a receipt is asked for ahead: the receipt as prepared and
+    // its date in the mail's bytes, which the reading thread has in its cache, not this one,
+    // and then its key's slot and its texts' ids.
     constexpr size_t kAhead = 4;
-    for (size_t k = 0; k < mail.receipts.size(); ++k) {
-        if (deferring_ && k + kAhead < mail.receipts.size()) {
-            const PreparedReceipt& next = mail.receipts[k + kAhead];
-            keys_.Prefetch(StoredKeys::Digest(next.key, next.occurrence));
+    const auto prefetch = [&](size_t k) {
+        if (!deferring_) {
+            return;
         }
+        if (k + kAhead < mail.receipts.size()) {
+            const char* const bytes = reinterpret_cast<const char*>(&mail.receipts[k + kAhead]);
+            for (size_t line = 0; line < sizeof(PreparedReceipt); line += 64) {
+                __builtin_prefetch(bytes + line);
+            }
+        }
+        if (k < mail.receipts.size()) {
+            const PreparedReceipt& next = mail.receipts[k];
+            keys_.Prefetch(StoredKeys::Digest(next.key, next.occurrence));
+            __builtin_prefetch(next.view.Date.data());
+            for (const uint32_t number : next.textNumbers) {
+                if (number < numberedTexts_.size()) {
+                    __builtin_prefetch(&numberedTexts_[number]);
+                }
+            }
+        }
+    };
+    for (size_t k = 0; k < kAhead; ++k) {
+        prefetch(k);
+    }
+    for (size_t k = 0; k < mail.receipts.size(); ++k) {
+        prefetch(k + kAhead);
         const PreparedReceipt& prepared = mail.receipts[k];
         if (Status failed = StoreReceipt(prepared, *fileId, mail.mtimeSeconds, !previous->empty(),
                                          held, counts)) {
+            return failed;
+        }
+    }
+    if (stagedReceipts_.Count() >= kStagedRows) {
+        if (Status failed = StoreStaged()) {
             return failed;
         }
     }
@@ -491,13 +623,36 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
         }
     }
     int64_t textIds[4] = {};
-    const std::string_view fields[4] = {r.Item, r.Buyer, r.Seller, r.Location};
-    for (size_t f = 0; f < 4; ++f) {
+    const std::array<std::string_view, 4> fields = TextsOf(r);
+    for (size_t f = 0; f < fields.size(); ++f) {
         Result<int64_t> text = NumberedTextId(fields[f], prepared.textNumbers[f]);
         if (!text) {
             return text.error();
         }
         textIds[f] = *text;
+    }
+    if (deferring_) {
+        // No index holds its key, so nothing stored can clash with it: the row waits to be
+        // stored with others, and its key is kept at once.
+        const int64_t id = ++lastReceiptId_;
+        stagedReceipts_.Add({.id = id,
+                             .fileId = fileId,
+                             .position = static_cast<int64_t>(r.Number),
+                             .key = key,
+                             .occurrence = prepared.occurrence,
+                             .time = time ? *time : mtimeSeconds,
+                             .approximate = time ? 0 : 1,
+                             .itemId = textIds[0],
+                             .quantity = r.Quantity,
+                             .price = r.Price,
+                             .kind = KindOf(r.OrderType),
+                             .buyerId = textIds[1],
+                             .sellerId = textIds[2],
+                             .locationId = textIds[3]},
+                            r.Date);
+        ++counts.added;
+        keys_.Add(digest, id);
+        return std::optional<Stored>(Stored{id, fileId});
     }
     sqlite::Statement& add = s_->addReceipt;
     // Bound in place: the mail and its prepared receipts outlive this run.
@@ -527,6 +682,39 @@ Result<std::optional<MailStore::Stored>> MailStore::Add(const PreparedReceipt& p
         return std::optional<Stored>(Stored{id, fileId});
     }
     return FindReceipt(r.Date, key, prepared.occurrence);  // stored already, by another mail
+}
+
+Status MailStore::StoreStaged() {
+    Status failed = StoreStagedRows(s_->addStagedTexts, stagedTexts_, lastTextId_);
+    if (!failed) {
+        failed = StoreStagedRows(s_->addStagedFiles, stagedFiles_, lastFileId_);
+    }
+    if (!failed) {
+        failed = StoreStagedRows(s_->addStagedReceipts, stagedReceipts_, lastReceiptId_);
+    }
+    stagedTexts_.Clear();
+    stagedFiles_.Clear();
+    stagedReceipts_.Clear();
+    return failed;
+}
+
+// Stores `rows` in one statement. SQLite gives each new row the id after the largest, in the
+// order inserted, which is what their ids were counted on: the last id given proves it (a row
+// given another would leave it different), and with it the ids kept for them. Ids given here
+// would cost SQLite a search of the table for each.
+Status MailStore::StoreStagedRows(sqlite::Statement& insert, const StagedRows& rows,
+                                  int64_t lastId) {
+    if (rows.Count() == 0) {
+        return std::nullopt;
+    }
+    BindRows(insert, 1, rows);
+    if (Status failed = insert.Run()) {
+        return failed;
+    }
+    if (db_->Changes() != static_cast<int64_t>(rows.Count()) || db_->LastInsertId() != lastId) {
+        return Error{"rows stored under other ids than counted on"};
+    }
+    return std::nullopt;
 }
 
 Status MailStore::MarkGone(int64_t fileId) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include "core/history/BlockHash.h"
 #include "core/history/MailDate.h"
 #include "core/history/Sqlite.h"
+#include "core/history/StagedRows.h"
 #include "core/history/StoredKeys.h"
 #include "core/history/TextIds.h"
 #include "core/receipts/ReceiptParser.h"
@@ -85,8 +87,18 @@ public:
     // connection's first scan dropped them, or was killed); a scan that dropped them and finds
     // them made again takes them, which hold its keys and any other connection's.
     Status BeginTransaction();
-    // Builds the indexes this scan dropped, in a transaction of its own.
-    Status FinishScan();
+    // While the indexes are missing, the receipts of the mails stored are staged, to be stored
+    // many in one statement; at the latest here, to be called before the transaction commits
+    // and after each mail that must be whole or absent on its own. When it fails, the mails
+    // staged are not whole.
+    Status StoreStaged();
+    bool Staged() const {
+        return stagedReceipts_.Count() + stagedFiles_.Count() + stagedTexts_.Count() > 0;
+    }
+    // Builds the indexes this scan dropped, each in a transaction of its own, and calls
+    // `committed` after each: what one commits can be copied into the file while the next is
+    // built.
+    Status FinishScan(const std::function<void()>& committed = {});
     // Makes the indexes again if they are missing (a first scan was killed), so that a scan
     // that finds nothing to store still leaves them whole.
     Status MakeMissingIndexes();
@@ -107,6 +119,9 @@ private:
     Result<std::optional<Stored>> FindKept(std::string_view date, const BlockKey& key,
                                            int64_t occurrence, uint64_t digest);
     void StopDeferring();
+    Status SettleIndexes();
+    Status ReadLastIds();
+    Status StoreStagedRows(sqlite::Statement& insert, const StagedRows& rows, int64_t lastId);
     struct DeferralMark {
         int64_t schema = 0;
         int64_t data = 0;  // moves only when another connection commits
@@ -136,6 +151,14 @@ private:
     bool deferring_ = false;  // and they are still missing: the keys stored are in keys_
     DeferralMark droppedAt_;  // the schema and data versions that left them so
     StoredKeys keys_;
+    // The rows staged while deferring, and the largest id stored or staged of each table.
+    static constexpr size_t kStagedRows = 1024;
+    StagedReceipts stagedReceipts_;
+    StagedTexts stagedTexts_;
+    StagedFiles stagedFiles_;
+    int64_t lastReceiptId_ = 0;
+    int64_t lastTextId_ = 0;
+    int64_t lastFileId_ = 0;
 };
 
 }  // namespace vendlore

@@ -77,6 +77,9 @@ public:
     Statement& BindInPlace(int index, std::string_view text);
     Statement& BindBlobInPlace(int index, std::string_view bytes);
     Statement& BindNull(int index);
+    // A pointer for an extension of ours to read back by `type` (a string that outlives the
+    // statement); SQL sees NULL.
+    Statement& BindPointer(int index, void* pointer, const char* type);
 
     // One step: a row (true), the end (false), or the error.
     Result<bool> Step();

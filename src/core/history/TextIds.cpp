@@ -39,13 +39,14 @@ void TextIds::Add(std::string_view text, uint64_t hash, int64_t id) {
     ++used_;
 }
 
-uint32_t TextNumbers::Of(std::string_view text) {
-    const uint64_t hash = TextIds::Hash(text);
+uint32_t TextNumbers::Of(std::string_view text, uint64_t hash) {
     if (const std::optional<int64_t> known = seen_.Find(text, hash)) {
         return static_cast<uint32_t>(*known);
     }
-    seen_.Add(text, hash, ++count_);
-    return count_;
+    const uint32_t number = next_;
+    next_ += step_;
+    seen_.Add(text, hash, number);
+    return number;
 }
 
 void TextIds::Clear() {

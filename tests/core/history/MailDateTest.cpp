@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/history/HistoryPath.h"
@@ -148,6 +149,38 @@ TEST(MailDate, KeptDaysGiveWhatTheZoneRulesGive) {
         if (zone != "UTC0") {
             EXPECT_GT(moving, 60) << "the zone's changes of the clock were met";
         }
+    }
+}
+
+// Threads that share the days they work out each get what the zone gives, whichever of them
+// met a day first, and also for a day met again after others (the one met last is kept apart).
+TEST(MailDate, DaysSharedByThreadsGiveWhatTheZoneRulesGive) {
+    const test::LocalZone local(test::kBerlin);
+    SharedDays shared;
+    std::vector<std::string> mismatches[2];
+    const auto readAll = [&](int lane) {
+        LocalDays days(&shared);
+        for (int k = 0; k < 2000; ++k) {
+            // Both threads walk the same days, one of them backwards, each day twice apart.
+            const int n = lane == 0 ? k : 1999 - k;
+            for (const int day : {n, n / 2}) {
+                const std::time_t noon = static_cast<std::time_t>(1e9 + day * 86400.0);
+                std::tm at{};
+                ::gmtime_r(&noon, &at);
+                char text[96];
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", at.tm_year + 1900,
+                              at.tm_mon + 1, at.tm_mday, (k * 7) % 24, (k * 13) % 60, k % 60);
+                if (ReadMailDate(text, days) != ReadMailDate(text)) {
+                    mismatches[lane].push_back(text);
+                }
+            }
+        }
+    };
+    std::thread other(readAll, 1);
+    readAll(0);
+    other.join();
+    for (const auto& lane : mismatches) {
+        EXPECT_TRUE(lane.empty()) << lane.size() << " dates read otherwise, first " << lane[0];
     }
 }
 

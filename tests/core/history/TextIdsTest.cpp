@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vendlore {
@@ -57,6 +59,31 @@ TEST(TextNumbers, NumbersEachTextOnceInTheOrderMet) {
     for (const auto& m : met) {
         EXPECT_EQ(numbers.Of(m.text), m.number) << m.text;
     }
+}
+
+// Threads numbering in lanes of their own give numbers no other lane gives: a text keeps its
+// lane's number, and two lanes meeting the same texts never share one.
+TEST(TextNumbers, LanesGiveNumbersOfTheirOwn) {
+    constexpr uint32_t kLanes = 3;
+    std::vector<TextNumbers> lanes;
+    for (uint32_t k = 0; k < kLanes; ++k) {
+        lanes.emplace_back(k + 1, kLanes);
+    }
+    std::map<uint32_t, std::pair<uint32_t, std::string>> given;  // number: lane and text
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t lane = 0; lane < kLanes; ++lane) {
+            for (const char* text : {"Iron Sword", "Björk", "", "Dock"}) {
+                const uint32_t number = lanes[lane].Of(text);
+                EXPECT_EQ(number % kLanes, (lane + 1) % kLanes) << text;
+                const auto [at, fresh] = given.try_emplace(number, lane, text);
+                EXPECT_TRUE(at->second == std::make_pair(lane, std::string(text)))
+                    << number << " given to " << at->second.second << " in lane "
+                    << at->second.first << " and to " << text << " in lane " << lane;
+                EXPECT_EQ(fresh, round == 0) << text;
+            }
+        }
+    }
+    EXPECT_EQ(given.size(), 4 * kLanes);
 }
 
 }  // namespace
