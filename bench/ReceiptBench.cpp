@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Throughput of the receipt pipeline: parsing a mail, then writing the upload document and the
 // CSV side file. Every benchmark counts the input mail's bytes, so their MB/s compare directly.
 // These measure only; nothing here checks a timing.

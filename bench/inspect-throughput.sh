@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end throughput of vendlore-inspect on a 40 MiB mail file.
 # Usage: bench/inspect-throughput.sh [BUILD_DIR]   (default: build-bench at the repository root)
 # Builds nothing: BUILD_DIR must already hold vendlore-inspect and vendlore-make-mail.

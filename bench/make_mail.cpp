@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // vendlore-make-mail SIZE_MB OUTFILE: writes one big mail file of SIZE_MB MiB (the benchmark
 // corpus, deterministic) for timing vendlore-inspect end to end.
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Build-time settings of the client. Production code reads them from the generated
 # BuildConfig.h; nothing moves an endpoint at run time.
 set(VENDLORE_BUILD_NUMBER 1 CACHE STRING "Build number of this release")

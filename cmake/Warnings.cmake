@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Project-wide compiler flags: warnings everywhere, optionally fatal, optional sanitizers.
 add_compile_options(-Wall -Wextra)
 if(VENDLORE_WERROR)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // createPreview, and the road from Settings::save to a main window in the saved theme.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The client as main() runs it, with the release information and the receipt endpoint on a
 // loopback server. Usage: vendlore_bench_autoupload_client SERVER_URL CA_BUNDLE
 #include <QApplication>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs two clients side by side on the offscreen platform, one with automatic upload on and one
 // with it off, each with a mail folder set, and measures over the same idle period their CPU
 // time and their wake-ups (context switches of all their threads). Then it writes new mails into

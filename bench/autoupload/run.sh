@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Idle CPU and wake-ups of a client with automatic upload on and off, and the time from a new
 # mail's write to its upload.
 # Usage: bench/autoupload/run.sh [BUILD_DIR] [IDLE_SECONDS] [RUNS] [CLIENT]

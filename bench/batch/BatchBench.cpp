@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The upload page's cost per mail file that is already in the ledger (no pause, nothing to
 // upload), and the ledger's own read and write at 10,000 entries. Measures only.
 #include <benchmark/benchmark.h>

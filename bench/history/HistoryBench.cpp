@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sales history on a generated mail folder: the first scan into an empty file (beside a
 // bare import of the same receipts into SQLite, the floor it is measured against), a scan with
 // nothing changed, and what the Sales page asks when it opens, with 200,000 receipts stored.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // vendlore-make-mail-folder FOLDER [FILES [SIZE_MB]]: writes a folder of mail files for timing
 // the sales history (default: 10,000 files, 50 MiB together).
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // vendlore-process-mail [--csv] MAILFILE: runs ProcessFile once on MAILFILE (with --csv, writing
 // its CSV side file beside it) against a loopback HTTPS endpoint and prints the outcome and this
 // process's peak resident memory. The server runs in a child process and throws the document away

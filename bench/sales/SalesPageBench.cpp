@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // vendlore_bench_sales [DATA_FOLDER] [RUNS]: with a history of 200,000 receipts, the time from
 // choosing "Sales" in the navigation to the page showing its summary, its chart and the first
 // rows of its table (each run a fresh page, as the navigation builds it), and the process's

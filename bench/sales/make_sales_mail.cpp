@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // vendlore-make-sales-mail FOLDER FILES RECEIPTS_PER_FILE: writes mail files of vendor receipts
 // dated over the year up to today, for trying the Sales page by hand and for screenshots.
 

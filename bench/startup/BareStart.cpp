@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A bare Qt Widgets window of the client's size: the floor the client's start-up is compared to.
 #include <QApplication>
 #include <QHBoxLayout>

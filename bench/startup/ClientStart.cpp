@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The client's start-up as main() does it, with the release service on a loopback server.
 // Usage: vendlore_bench_startup_client VERSION_URL MESSAGE_URL CA_BUNDLE
 #include <QApplication>

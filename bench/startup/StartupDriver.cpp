@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Starts the client and a bare Qt Widgets window, alternately, each as a fresh process on the
 // offscreen platform, and prints the medians of time to first frame and of memory: the peak,
 // the resident memory at the first frame and two seconds later, once settled.

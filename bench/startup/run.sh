@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up to first frame and peak memory: the client against a bare Qt Widgets window.
 # Usage: bench/startup/run.sh [BUILD_DIR] [RUNS]   (defaults: build-bench at the repository root, 15)
 # Builds nothing: BUILD_DIR must hold the three vendlore_bench_startup programs (see bench/README.md).

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sourced by the scripts beside it: a private virtual X display with a window manager (openbox)
 # and a system tray (trayer, XEmbed), and a client in a home folder of its own with automatic
 # upload on. Needs: xvfb openbox trayer xdotool.

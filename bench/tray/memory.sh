@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Memory of a real client with automatic upload on, on a virtual desktop with a tray: with its
 # window open, after the window was closed into the tray, and started with --background (only
 # in the tray, the window never shown). RSS and PSS from /proc/PID/smaps_rollup, each the median

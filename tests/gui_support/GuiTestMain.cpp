@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // GoogleTest main for widget tests: a QApplication (offscreen unless told otherwise) and HOME,
 // the XDG folders and the runtime folder of this run's own, so no test touches real settings.
 #include <gtest/gtest.h>

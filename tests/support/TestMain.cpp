@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // GoogleTest main for the non-GUI test programs. Every run gets HOME and the XDG folders of
 // its own, so no test reads or changes the settings, caches or data of the person running it.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // vendlore-emblem: draws the Vendlore emblem and writes it as a PNG.
 //
 // Usage: vendlore-emblem OUT.png

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // vendlore-icons: makes the desktop icon theme's sizes from the emblem.
 //
 // Usage: vendlore-icons EMBLEM.png OUTDIR NAME SIZE...

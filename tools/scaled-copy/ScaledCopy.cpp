@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // vendlore-scaled-copy: writes a copy of an image scaled down to fit inside a box.
 //
 // Usage: vendlore-scaled-copy IN.png OUT.png|OUT.ico WIDTH HEIGHT

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/history/TextIds.h"
 
 #define XXH_INLINE_ALL  // header only: no library to link or ship

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/receipts/ReceiptParser.h"
 
 #include <re2/re2.h>

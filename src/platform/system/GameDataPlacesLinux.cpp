@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/system/GameDataPlaces.h"
 
 // Native games keep their data in the XDG folders; Windows games run in a Wine prefix (the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/system/GameDataPlaces.h"
 
 // Games keep their data in the user's application data folders (roaming, local and the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ui/pages/Page.h"
 #include "ui/pages/ProcessPage.h"
 #include "ui/pages/SalesPage.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reads a sales history from outside, as another program does (a sqlite3 shell, a backup tool):
 // open, count the receipts, close, over and over until the file `stop` exists. `ready` is made
 // after the first read. Prints the reads and the failed ones, then the first failure's message.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the client does through Windows' own places and services; built for Windows alone and
 // run under Wine by scripts/test-windows.
 #include <gtest/gtest.h>

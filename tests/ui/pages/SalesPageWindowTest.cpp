@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Sales page inside the real main window: whole controls at every scale and window size,
 // and names for a screen reader.
 #include <gtest/gtest.h>
